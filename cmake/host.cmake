@@ -1,0 +1,34 @@
+# Native build: the portable core, the host tools, the native tests and the fuzz targets.
+option(ORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(ORVANE_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+
+add_compile_options(-Wall -Wextra)
+if(ORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+add_library(orvane_core STATIC ${PORTABLE_SOURCES} ${CORE_HOST_SOURCES})
+target_include_directories(orvane_core PUBLIC ${CMAKE_SOURCE_DIR})
+
+add_library(orvpack_lib STATIC ${ORVPACK_LIB_SOURCES})
+target_link_libraries(orvpack_lib PUBLIC orvane_core)
+
+add_executable(orvpack ${ORVPACK_SOURCES})
+target_link_libraries(orvpack PRIVATE orvpack_lib)
+
+if(ORVANE_FUZZ)
+  include(cmake/fuzz.cmake OPTIONAL)
+  return()
+endif()
+
+find_package(GTest)
+if(GTest_FOUND)
+  enable_testing()
+  add_executable(native_tests ${NATIVE_TEST_SOURCES})
+  target_link_libraries(native_tests PRIVATE orvpack_lib GTest::gtest_main)
+  target_compile_definitions(native_tests PRIVATE ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_test(NAME native_tests COMMAND native_tests)
+endif()
+
+include(cmake/host_extra.cmake OPTIONAL)

@@ -1,0 +1,17 @@
+# Windows build: the patcher stub, the Win32 unit tests, the test robot and
+# the fake game executables, all PE32 for Wine.
+add_compile_options(-Wall -Wextra)
+set(WIN32_LINK_FLAGS -static -static-libgcc -static-libstdc++ -s
+    -Wl,--disable-reloc-section -Wl,--disable-dynamicbase)
+
+add_library(orvane_core STATIC ${PORTABLE_SOURCES} ${CORE_WIN32_SOURCES})
+target_include_directories(orvane_core PUBLIC ${CMAKE_SOURCE_DIR})
+
+add_library(orvane_win32 STATIC ${PATCHER_WIN32_SOURCES})
+target_link_libraries(orvane_win32 PUBLIC orvane_core version comctl32)
+
+add_executable(OrvanePatch WIN32 ${PATCHER_ENTRY_SOURCES})
+target_link_libraries(OrvanePatch PRIVATE orvane_win32)
+target_link_options(OrvanePatch PRIVATE -mwindows ${WIN32_LINK_FLAGS})
+
+include(cmake/win32_tests.cmake OPTIONAL)

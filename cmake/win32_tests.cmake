@@ -1,0 +1,23 @@
+# Win32 unit tests under Wine, the test robot and the fake game executables.
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+if(EXISTS /usr/src/googletest/CMakeLists.txt)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_executable(wine_unit_tests ${WINE_TEST_SOURCES} resources/patcher.rc)
+  target_link_libraries(wine_unit_tests PRIVATE orvane_win32 gtest_main)
+  target_link_options(wine_unit_tests PRIVATE -static -static-libgcc -static-libstdc++)
+endif()
+
+add_executable(robot ${ROBOT_SOURCES})
+target_link_options(robot PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(robot PRIVATE user32 gdi32)
+
+# Fake game executables that report a given FileVersion; the end-to-end tests
+# copy one into a game folder as OrvaneEmberline.exe.
+foreach(FAKEGAME_VERSION 1.70 1.75 1.85 1.91 1.92 1.100)
+  string(REPLACE "." "_" tag ${FAKEGAME_VERSION})
+  configure_file(tests/wine/fakegame/fakegame.rc.in ${CMAKE_BINARY_DIR}/fakegame/fakegame_${tag}.rc @ONLY)
+  add_executable(fakegame_${tag} WIN32 tests/wine/fakegame/fakegame.cpp
+                 ${CMAKE_BINARY_DIR}/fakegame/fakegame_${tag}.rc)
+  target_link_options(fakegame_${tag} PRIVATE -static -s)
+endforeach()

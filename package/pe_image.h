@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+
+#include "package/package_directory.h"
+
+// Reading the PE32 headers of a mapped image file, by file offsets.
+constexpr uint32_t kNtHeadersSize = 248;  // signature, file header, PE32 optional header
+constexpr uint32_t kSectionHeaderSize = 40;
+constexpr uint32_t kRawDataResourceType = 10;
+
+enum class PackageOpenResult {
+    Opened,
+    UnrecognizedFormat,  // no "MZ"
+    InvalidExe,          // NT headers out of the image or no "PE\0\0"
+    NoResourceSection,   // no section named ".rsrc"
+    NoDataResources,     // no type-10 entry in the root directory
+};
+
+// The fixed English text shown for each failure (empty for Opened).
+const char* packageOpenMessage(PackageOpenResult result);
+
+// Walks the headers of `image` and fills `package` as far as it gets:
+// imageBase and imageSize always, ntHeaders once the PE signature is found,
+// resourceSection once ".rsrc" is found, typeDirectory on success.
+PackageOpenResult locatePackage(const uint8_t* image, uint32_t imageSize, PackageDirectory& package);
+
+// imageBase + PointerToRawData of the first section named `name` (ASCII case
+// ignored, at most 8 bytes), or null. Null also when the section's start lies
+// outside the image.
+const uint8_t* findSectionByName(const char* name, const PackageDirectory& package);
+
+// File offset of the section header whose virtual range holds `rva`, or false.
+bool findSectionByRva(uint32_t rva, const PackageDirectory& package, uint32_t& sectionHeaderOffset);
+
+// Pointer into the image for `rva`, or null when no section holds it or the
+// byte lies outside the image.
+const uint8_t* rvaToPointer(uint32_t rva, const PackageDirectory& package);

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "package/package_directory.h"
+#include "tools/orvpack/resource_tree.h"
+
+// Small PE32 images built in memory for the reader tests: a code section that
+// occupies more memory than file space, then the resource section, so the
+// resource section's file offset differs from its RVA.
+struct TestImageOptions {
+    std::string resourceSectionName = ".rsrc";
+    uint32_t resourceRva = 0x3000;
+    uint32_t resourceFileOffset = 0x400;
+};
+
+std::vector<uint8_t> buildTestImage(const std::vector<ResourceItem>& items, const TestImageOptions& options = {});
+
+// A type-10 entry named `name` holding `text`.
+ResourceItem dataEntry(const std::string& name, const std::string& text, uint16_t language = 0);
+
+// Offsets inside images made by buildTestImage.
+constexpr uint32_t kTestNtHeaders = 0x80;
+constexpr uint32_t kTestSectionTable = kTestNtHeaders + 248;

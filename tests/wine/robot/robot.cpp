@@ -1,0 +1,211 @@
+// The test robot: a second Win32 process that acts as the user. It finds the
+// patcher's message boxes and progress dialog, reads what they show and
+// presses their buttons. Output is line-based so shell tests can grep it.
+//
+//   robot box [--press ID] [--timeout MS]      wait for a message box
+//   robot dialog [--press-ok] [--wait-enabled] [--wait-text TEXT] [--timeout MS]
+//   robot gone [--timeout MS]                  wait until no box or dialog is shown
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const int kBoxTextId = 0xFFFF;
+const int kBoxIconId = 0x0440;
+const int kDialogLogId = 1003;
+const int kDialogStatusId = 1005;
+
+std::string windowText(HWND window) {
+    if (!window) return "";
+    // WM_GETTEXT crosses processes with the text intact (CR LF included).
+    LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    LRESULT got = SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(static_cast<size_t>(got));
+    return text;
+}
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\\') out += "\\\\";
+        else if (c < 0x20) { char b[8]; std::snprintf(b, sizeof b, "\\x%02x", c); out += b; }
+        else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::string className(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+enum class Kind { Box, Dialog };
+
+struct Search {
+    Kind kind;
+    HWND found;
+};
+
+BOOL CALLBACK findTopWindow(HWND window, LPARAM param) {
+    Search* search = reinterpret_cast<Search*>(param);
+    if (!IsWindowVisible(window) || className(window) != "#32770") return TRUE;
+    int marker = search->kind == Kind::Box ? kBoxTextId : kDialogLogId;
+    // The controls do not exist yet while WM_INITDIALOG runs.
+    if (!GetDlgItem(window, marker)) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND waitFor(Kind kind, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        Search search = {kind, nullptr};
+        EnumWindows(findTopWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            Sleep(100);  // let the window finish painting its controls
+            return search.found;
+        }
+        if (GetTickCount() - start > timeoutMs) return nullptr;
+        Sleep(50);
+    }
+}
+
+const char* iconName(HWND box) {
+    HWND iconControl = GetDlgItem(box, kBoxIconId);
+    if (!iconControl || !IsWindowVisible(iconControl)) return "none";
+    HICON shown = reinterpret_cast<HICON>(SendMessageA(iconControl, STM_GETICON, 0, 0));
+    if (!shown) return "none";
+    struct Named { LPCSTR id; const char* name; } icons[] = {
+        {IDI_HAND, "stop"}, {IDI_EXCLAMATION, "exclamation"},
+        {IDI_ASTERISK, "information"}, {IDI_QUESTION, "question"}};
+    for (const Named& icon : icons)
+        if (LoadIconA(nullptr, icon.id) == shown) return icon.name;
+    return "other";
+}
+
+void printButtons(HWND box) {
+    static const int ids[] = {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO};
+    std::string list;
+    int defaultId = 0;
+    for (int id : ids) {
+        HWND button = GetDlgItem(box, id);
+        if (!button || !IsWindowVisible(button)) continue;
+        if (!list.empty()) list += ",";
+        list += std::to_string(id);
+        LONG style = GetWindowLongA(button, GWL_STYLE);
+        if ((style & 0x0F) == BS_DEFPUSHBUTTON) defaultId = id;
+    }
+    std::printf("buttons: %s\n", list.c_str());
+    std::printf("default: %d\n", defaultId);
+}
+
+void press(HWND dialog, int id) {
+    // Posted, never sent: a sent click would block the robot inside the
+    // patcher's modal loop.
+    HWND button = GetDlgItem(dialog, id);
+    if (button) PostMessageA(button, BM_CLICK, 0, 0);
+    else PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+
+int runBox(int pressId, DWORD timeoutMs) {
+    HWND box = waitFor(Kind::Box, timeoutMs);
+    if (!box) {
+        std::printf("error: no message box\n");
+        return 1;
+    }
+    HWND owner = GetWindow(box, GW_OWNER);
+    std::printf("caption: %s\n", escaped(windowText(box)).c_str());
+    std::printf("text: %s\n", escaped(windowText(GetDlgItem(box, kBoxTextId))).c_str());
+    std::printf("icon: %s\n", iconName(box));
+    printButtons(box);
+    std::printf("owner: %s\n", owner ? escaped(windowText(owner)).c_str() : "none");
+    std::fflush(stdout);
+    if (pressId) {
+        press(box, pressId);
+        DWORD start = GetTickCount();
+        while (IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < timeoutMs) Sleep(20);
+    }
+    return 0;
+}
+
+int runDialog(bool pressOk, bool waitEnabled, const char* waitText, DWORD timeoutMs) {
+    HWND dialog = waitFor(Kind::Dialog, timeoutMs);
+    if (!dialog) {
+        std::printf("error: no progress dialog\n");
+        return 1;
+    }
+    DWORD start = GetTickCount();
+    HWND ok = GetDlgItem(dialog, IDOK);
+    while (waitEnabled && !IsWindowEnabled(ok) && GetTickCount() - start < timeoutMs) Sleep(50);
+    while (waitText && windowText(GetDlgItem(dialog, kDialogLogId)).find(waitText) == std::string::npos &&
+           GetTickCount() - start < timeoutMs)
+        Sleep(50);
+    DWORD selStart = 0, selEnd = 0;
+    HWND log = GetDlgItem(dialog, kDialogLogId);
+    SendMessageA(log, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
+    std::printf("caption: %s\n", escaped(windowText(dialog)).c_str());
+    std::printf("status: %s\n", escaped(windowText(GetDlgItem(dialog, kDialogStatusId))).c_str());
+    std::printf("log: %s\n", escaped(windowText(log)).c_str());
+    std::printf("caret: %lu\n", static_cast<unsigned long>(selEnd));
+    std::printf("ok: %s\n", IsWindowEnabled(ok) ? "enabled" : "disabled");
+    std::fflush(stdout);
+    if (pressOk) {
+        press(dialog, IDOK);
+        while (IsWindow(dialog) && IsWindowVisible(dialog) && GetTickCount() - start < timeoutMs) Sleep(20);
+    }
+    return 0;
+}
+
+int runGone(DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        Search box = {Kind::Box, nullptr}, dialog = {Kind::Dialog, nullptr};
+        EnumWindows(findTopWindow, reinterpret_cast<LPARAM>(&box));
+        EnumWindows(findTopWindow, reinterpret_cast<LPARAM>(&dialog));
+        if (!box.found && !dialog.found) return 0;
+        if (GetTickCount() - start > timeoutMs) {
+            std::printf("error: a window is still shown\n");
+            return 1;
+        }
+        Sleep(50);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: robot box|dialog|gone [options]\n");
+        return 2;
+    }
+    std::string command = argv[1];
+    DWORD timeoutMs = 20000;
+    int pressId = 0;
+    bool pressOk = false, waitEnabled = false;
+    const char* waitText = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--timeout" && i + 1 < argc) timeoutMs = std::strtoul(argv[++i], nullptr, 10);
+        else if (arg == "--press" && i + 1 < argc) pressId = std::atoi(argv[++i]);
+        else if (arg == "--press-ok") pressOk = true;
+        else if (arg == "--wait-enabled") waitEnabled = true;
+        else if (arg == "--wait-text" && i + 1 < argc) waitText = argv[++i];
+        else {
+            std::fprintf(stderr, "robot: unknown argument %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    if (command == "box") return runBox(pressId, timeoutMs);
+    if (command == "dialog") return runDialog(pressOk, waitEnabled, waitText, timeoutMs);
+    if (command == "gone") return runGone(timeoutMs);
+    std::fprintf(stderr, "robot: unknown command %s\n", command.c_str());
+    return 2;
+}

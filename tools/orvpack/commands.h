@@ -1,0 +1,9 @@
+#pragma once
+// Subcommands of orvpack. Each takes the arguments after its own name and
+// returns the process exit code (0 success, 1 failure, 2 bad input or usage).
+int runBuildCommand(int argc, char** argv);
+int runDeltaCommand(int argc, char** argv);
+
+// Usage lines of each command for orvpack --help.
+const char* buildUsage();
+const char* deltaUsage();

@@ -1,0 +1,72 @@
+#include "tools/orvpack/package_folder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+bool entryNameForPath(const std::string& relativePath, std::string& name, std::string& error) {
+    name.clear();
+    for (char c : relativePath) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || u < 0x20) {
+            error = "entry name must be printable ASCII: " + relativePath;
+            return false;
+        }
+        if (c == '/') c = '\\';
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        name += c;
+    }
+    // A backslash inside a Linux file name becomes a separator in the entry
+    // name, so every component is checked after the conversion.
+    size_t start = 0;
+    for (;;) {
+        size_t end = name.find('\\', start);
+        std::string component = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (component.empty() || component == "." || component == "..") {
+            error = "entry name has an empty, \".\" or \"..\" component: " + name;
+            return false;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (name.size() > kMaxEntryName) {
+        error = "entry name longer than 127 characters: " + name;
+        return false;
+    }
+    return true;
+}
+
+bool collectPackageEntries(const std::string& folder, std::vector<PackageEntry>& entries, std::string& error) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        error = "not a folder: " + folder;
+        return false;
+    }
+    fs::recursive_directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory(ec)) continue;
+        if (!it->is_regular_file(ec)) {
+            error = "not a regular file: " + it->path().string();
+            return false;
+        }
+        PackageEntry entry;
+        entry.path = it->path().string();
+        if (!entryNameForPath(fs::relative(it->path(), folder).generic_string(), entry.name, error)) return false;
+        entries.push_back(entry);
+    }
+    if (ec) {
+        error = "cannot read " + folder + ": " + ec.message();
+        return false;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const PackageEntry& a, const PackageEntry& b) { return a.name < b.name; });
+    for (size_t i = 1; i < entries.size(); ++i)
+        if (entries[i].name == entries[i - 1].name) {
+            error = "two files give the same entry name " + entries[i].name + ": " + entries[i - 1].path + " and " +
+                    entries[i].path;
+            return false;
+        }
+    return true;
+}
