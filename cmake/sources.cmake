@@ -4,24 +4,40 @@
 set(PORTABLE_SOURCES
   package/pe_image.cpp
   package/resource_directory.cpp
-  package/ansi_text_portable.cpp
   app/version_number.cpp
   app/gating.cpp
 )
 
+# The two halves of the ANSI conversion of resource names.
+set(CORE_HOST_SOURCES
+  package/ansi_text_portable.cpp
+)
+set(CORE_WIN32_SOURCES
+  package/ansi_text_win32.cpp
+)
+
 # Windows edge of the patcher (mingw build only).
 set(PATCHER_WIN32_SOURCES
-  app/win_main.cpp
   app/game_queries.cpp
   package/open_package.cpp
   ui/message_box.cpp
 )
 
-# Host tools.
+# The patcher's entry point and its own resources.
+set(PATCHER_ENTRY_SOURCES
+  app/win_main.cpp
+  resources/patcher.rc
+)
+
+# Host tools: orvpack's library (shared with the native tests) and its commands.
+set(ORVPACK_LIB_SOURCES
+  tools/orvpack/package_folder.cpp
+  tools/orvpack/resource_tree.cpp
+  tools/orvpack/stub_image.cpp
+)
 set(ORVPACK_SOURCES
   tools/orvpack/main.cpp
-  tools/orvpack/package_folder.cpp
-  tools/orvpack/resource_writer.cpp
+  tools/orvpack/build_command.cpp
 )
 
 # Native unit tests (GoogleTest, ASan + UBSan).
@@ -31,6 +47,11 @@ set(NATIVE_TEST_SOURCES
   tests/native/version_gating_test.cpp
 )
 
-# Win32 unit tests run under Wine.
+# Win32 unit tests (GoogleTest built with mingw) run under Wine.
 set(WINE_TEST_SOURCES
+)
+
+# The test robot that acts as the user, and the fake game executable.
+set(ROBOT_SOURCES
+  tests/wine/robot/robot.cpp
 )
