@@ -1,0 +1,132 @@
+#include "app/startup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/game_queries.h"
+#include "package/open_package.h"
+#include "ui/message_box.h"
+#include "ui/string_ids.h"
+
+namespace {
+
+const char* const kGameKey = "Software\\Quillstone\\Orvane";
+const char* const kGameFolderValue = "MAIN";
+const char* const kGameExeName = "OrvaneEmberline.exe";
+
+bool refuse(HINSTANCE instance, const char* text, int code, int& exitCode) {
+    showMessage(instance, text, MB_OK | MB_ICONERROR);
+    exitCode = code;
+    return false;
+}
+
+bool refuseWithString(HINSTANCE instance, int id, int code, int& exitCode, ...) {
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, exitCode);
+    formatStringV(instance, id, text, sizeof text, arguments);
+    va_end(arguments);
+    return refuse(instance, text, code, exitCode);
+}
+
+// Reads the game folder from the registry. Exit code 0 for both refusals:
+// the game is simply not installed.
+bool readGameFolder(HINSTANCE instance, StartupState& state, int& exitCode) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return refuseWithString(instance, kStrNotInstalled, 0, exitCode);
+    // Two spare bytes keep a value of exactly 256 bytes without a terminator in bounds.
+    char value[kVersionTextSize + 2] = {};
+    DWORD size = kVersionTextSize;
+    if (RegQueryValueExA(key, kGameFolderValue, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) !=
+        ERROR_SUCCESS) {
+        refuseWithString(instance, kStrNotInstalled, 0, exitCode);
+        RegCloseKey(key);
+        return false;
+    }
+    RegCloseKey(key);
+    value[size < kVersionTextSize ? size : kVersionTextSize] = '\0';
+
+    size_t length = std::strlen(value);
+    bool needsBackslash = length == 0 || value[length - 1] != '\\';
+    // A folder whose path to the game executable does not fit in 255
+    // characters cannot hold the game as far as this program can tell.
+    if (length + (needsBackslash ? 1 : 0) + std::strlen(kGameExeName) >= kVersionTextSize)
+        return refuseWithString(instance, kStrNotInstalled, 1, exitCode);
+    std::snprintf(state.gameFolder, sizeof state.gameFolder, "%s%s", value, needsBackslash ? "\\" : "");
+    std::snprintf(state.gameExePath, sizeof state.gameExePath, "%s%s", state.gameFolder, kGameExeName);
+    return true;
+}
+
+bool mapOwnImage(HINSTANCE instance, StartupState& state, int& exitCode) {
+    OwnImage& image = state.image;
+    DWORD length = GetModuleFileNameA(nullptr, state.ownPath, sizeof state.ownPath);
+    if (length == 0 || length >= sizeof state.ownPath) state.ownPath[0] = '\0';
+    image.file = CreateFileA(state.ownPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (image.file == INVALID_HANDLE_VALUE) return refuse(instance, "Couldn't open file with CreateFile()", 1, exitCode);
+    image.size = GetFileSize(image.file, nullptr);
+    if (image.size == INVALID_FILE_SIZE) image.size = 0;
+    image.mapping = CreateFileMappingA(image.file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!image.mapping) {
+        image.release();
+        return refuse(instance, "Couldn't open file mapping with CreateFileMapping()", 1, exitCode);
+    }
+    image.view = static_cast<const uint8_t*>(MapViewOfFile(image.mapping, FILE_MAP_READ, 0, 0, 0));
+    if (!image.view) {
+        image.release();
+        return refuse(instance, "Couldn't map view of file with MapViewOfFile()", 1, exitCode);
+    }
+    return true;
+}
+
+}  // namespace
+
+void OwnImage::release() {
+    if (view) UnmapViewOfFile(view);
+    view = nullptr;
+    if (mapping) CloseHandle(mapping);
+    mapping = nullptr;
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+}
+
+bool startUp(HINSTANCE instance, StartupState& state, int& exitCode) {
+    if (!readGameFolder(instance, state, exitCode)) return false;
+    if (!fileExists(state.gameExePath)) return refuseWithString(instance, kStrNotInstalled, 1, exitCode);
+    readFileVersion(state.gameExePath, state.installedText, sizeof state.installedText);
+    if (!state.installedText[0]) return refuseWithString(instance, kStrNotInstalled, 1, exitCode);
+
+    if (!mapOwnImage(instance, state, exitCode)) return false;
+    const uint8_t* view = state.image.view;  // openPackage moves its copy to the resource section
+    const uint8_t* ntHeaders = nullptr;
+    const uint8_t* typeDirectory = openPackage(instance, view, state.image.size, ntHeaders);
+    if (!typeDirectory) {
+        state.image.release();  // the box has been shown already
+        exitCode = 1;
+        return false;
+    }
+    state.package.typeDirectory = typeDirectory;
+    state.package.resourceSection = view;
+    state.package.imageBase = state.image.view;
+    state.package.ntHeaders = ntHeaders;
+    state.package.imageSize = state.image.size;
+
+    state.versions = readPackageVersions(state.package);
+    state.installedVersion = parseVersionText(state.installedText);
+    GateDecision decision = gatePackage(state.versions, state.installedText, state.installedVersion);
+    if (decision.verdict == GateVerdict::InstalledTooOld)
+        return refuseWithString(instance, kStrVersionRequired, 1, exitCode, versionMajor(decision.required),
+                                versionMinor(decision.required), versionMajor(state.installedVersion),
+                                versionMinor(state.installedVersion));
+    if (decision.verdict == GateVerdict::NotNewer)
+        return refuseWithString(instance, kStrInstalledIsNewer, 1, exitCode, state.installedText,
+                                state.versions.packageText);
+    state.alreadyAtVersion = decision.alreadyAtVersion;
+
+    state.installedMajor = versionMajor(state.installedVersion);
+    state.installedMinor = versionMinor(state.installedVersion);
+    state.targetMajor = versionMajor(state.versions.packageVersion);
+    state.targetMinor = versionMinor(state.versions.packageVersion);
+    return true;
+}

@@ -1,0 +1,48 @@
+#include "ui/message_box.h"
+
+#include <cstdio>
+
+#include "ui/string_ids.h"
+
+void formatStringV(HINSTANCE instance, int id, char* buffer, size_t size, va_list arguments) {
+    if (size == 0) return;
+    char format[1024];
+    if (LoadStringA(instance, static_cast<UINT>(id), format, sizeof format) <= 0) format[0] = '\0';
+    int written = std::vsnprintf(buffer, size, format, arguments);
+    if (written < 0) buffer[0] = '\0';
+}
+
+void formatString(HINSTANCE instance, int id, char* buffer, size_t size, ...) {
+    va_list arguments;
+    va_start(arguments, size);
+    formatStringV(instance, id, buffer, size, arguments);
+    va_end(arguments);
+}
+
+void debugPrint(const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    int written = std::vsnprintf(text, 511, format, arguments);
+    va_end(arguments);
+    if (written < 0) written = 0;
+    if (written > 510) written = 510;
+    text[written] = '\n';
+    text[written + 1] = '\0';
+    OutputDebugStringA(text);
+}
+
+void showMessage(HINSTANCE instance, const char* text, UINT style) {
+    char caption[256];
+    if (LoadStringA(instance, kStrCaption, caption, sizeof caption) <= 0) caption[0] = '\0';
+    debugPrint("%s", text);
+    MessageBoxA(nullptr, text, caption, style);
+}
+
+void showSystemError() {
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
+                   GetLastError(), LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
+    MessageBoxA(nullptr, text ? text : "", "Error", MB_OK | MB_ICONASTERISK);
+    if (text) LocalFree(text);
+}
