@@ -2,6 +2,9 @@
 # PORTABLE: no operating-system calls; built into the patcher, the host tools
 # and the native tests alike.
 set(PORTABLE_SOURCES
+  app/patch_context.cpp
+  package/entry_enumeration.cpp
+  ui/running_text.cpp
   package/pe_image.cpp
   package/resource_directory.cpp
   app/version_number.cpp
@@ -18,6 +21,11 @@ set(CORE_WIN32_SOURCES
 
 # Windows edge of the patcher (mingw build only).
 set(PATCHER_WIN32_SOURCES
+  ui/dialog_window.cpp
+  ui/progress_window.cpp
+  ui/message_pump.cpp
+  ui/optional_progress.cpp
+  ui/prompts.cpp
   app/game_queries.cpp
   package/open_package.cpp
   ui/message_box.cpp
@@ -42,6 +50,10 @@ set(ORVPACK_SOURCES
 
 # Native unit tests (GoogleTest, ASan + UBSan).
 set(NATIVE_TEST_SOURCES
+  tests/native/running_text_test.cpp
+  tests/native/patch_context_test.cpp
+  tests/native/entry_enumeration_test.cpp
+  tests/native/animation_clip_test.cpp
   tests/native/pe_image_builder.cpp
   tests/native/resource_reader_test.cpp
   tests/native/version_gating_test.cpp

@@ -1,0 +1,28 @@
+#include "package/entry_enumeration.h"
+
+#include "app/patch_context.h"
+#include "package/image_bytes.h"
+#include "package/package_directory.h"
+#include "package/resource_directory.h"
+
+namespace {
+constexpr uint32_t kDirectoryEntrySize = 8;
+constexpr uint32_t kNamedEntryBit = 0x80000000u;
+}  // namespace
+
+bool enumerateEntries(void* module, intptr_t type, EntryCallback callback, PatchContext* context) {
+    const PackageDirectory& package = *context->package;
+    ImageBytes bytes(package.imageBase, package.imageSize);
+    uint32_t first = 0;
+    // Only the entries that lie inside the image are counted.
+    uint32_t count = namedEntryCount(package.typeDirectory, package, first);
+    char name[kEntryNameCapacity];
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t nameField = 0;
+        if (!bytes.u32(first + i * kDirectoryEntrySize, nameField)) break;
+        if (!(nameField & kNamedEntryBit)) continue;
+        entryNameToText(nameField, package, name, kEntryNameCapacity);
+        if (callback(module, type, name, context) == 0) return false;
+    }
+    return true;
+}

@@ -1,0 +1,162 @@
+#include "ui/dialog_window.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "ui/message_pump.h"
+#include "ui/running_text.h"
+
+namespace {
+
+// Loads `stringId` from `module` and formats it with `args` into `out`.
+void formatString(HINSTANCE module, int stringId, va_list args, char* out, int outSize, int loadSize) {
+    std::unique_ptr<char[]> format(new (std::nothrow) char[loadSize]);
+    out[0] = '\0';
+    if (!format) return;
+    if (LoadStringA(module, static_cast<UINT>(stringId), format.get(), loadSize) <= 0) format[0] = '\0';
+    std::vsnprintf(out, static_cast<size_t>(outSize), format.get(), args);
+}
+
+}  // namespace
+
+DialogWindow::DialogWindow()
+    : instance(nullptr), window(nullptr), logControl(nullptr), statusControl(nullptr), okButton(nullptr) {}
+
+DialogWindow::~DialogWindow() {
+    // The dialog outlives the object when the user ended it; unhook it so a
+    // late message finds no object instead of a deleted one.
+    HWND dialog = okButton ? GetParent(okButton) : nullptr;
+    if (dialog && GetWindowLongPtrA(dialog, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this))
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+}
+
+INT_PTR CALLBACK DialogWindow::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        return reinterpret_cast<DialogWindow*>(lParam)->handleMessage(dialog, message, wParam, lParam);
+    }
+    DialogWindow* self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    if (!self) return 0;
+    return self->handleMessage(dialog, message, wParam, lParam);
+}
+
+int DialogWindow::handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        logControl = GetDlgItem(dialog, kLogControlId);
+        statusControl = GetDlgItem(dialog, kStatusControlId);
+        okButton = GetDlgItem(dialog, IDOK);
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        return 1;
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        // A modeless dialog is only hidden by EndDialog; it stays until closeWindow.
+        EndDialog(dialog, LOWORD(wParam));
+        window = nullptr;
+        return 1;
+    }
+    return 0;
+}
+
+void DialogWindow::createWindow(HINSTANCE module) {
+    instance = module;
+    window = CreateDialogParamA(module, MAKEINTRESOURCEA(kProgressDialogId), nullptr, dialogProc,
+                                reinterpret_cast<LPARAM>(this));
+    setStatusText("");
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+}
+
+BOOL DialogWindow::closeWindow() {
+    BOOL result = DestroyWindow(window);
+    window = nullptr;
+    return result;
+}
+
+void DialogWindow::setTitleV(int stringId, va_list args) {
+    char text[kDialogTextSize];
+    formatString(instance, stringId, args, text, kDialogTextSize, kDialogTextSize);
+    SetWindowTextA(window, text);
+}
+
+void DialogWindow::setStatusV(int stringId, va_list args) {
+    char text[kDialogTextSize];
+    formatString(instance, stringId, args, text, kDialogTextSize, kDialogTextSize);
+    SetWindowTextA(statusControl, text);
+}
+
+void DialogWindow::setStatusTextV(const char* format, va_list args) {
+    char text[kDialogTextSize];
+    std::vsnprintf(text, sizeof text, format, args);
+    SetWindowTextA(statusControl, text);
+}
+
+void DialogWindow::appendLineV(int stringId, va_list args) {
+    char format[kStringBufferSize];
+    if (LoadStringA(instance, static_cast<UINT>(stringId), format, sizeof format) <= 0) format[0] = '\0';
+    char line[kLineBufferSize];
+    size_t lineLength = formatRunningTextLine(line, sizeof line, format, args);
+
+    int oldLength = GetWindowTextLengthA(logControl);
+    if (oldLength < 0) oldLength = 0;
+    size_t capacity = static_cast<size_t>(oldLength) + lineLength + 1;
+    std::unique_ptr<char[]> text(new (std::nothrow) char[capacity]);
+    if (!text) return;
+    text[0] = '\0';
+    int read = GetWindowTextA(logControl, text.get(), oldLength + 1);
+    size_t length = trimRunningText(text.get(), read > 0 ? static_cast<size_t>(read) : 0);
+    std::memcpy(text.get() + length, line, lineLength + 1);
+    length += lineLength;
+    SetWindowTextA(logControl, text.get());
+    // Posted, not sent: the caret moves at the next pump.
+    PostMessageA(logControl, EM_SETSEL, length, length);
+    PostMessageA(logControl, EM_SCROLLCARET, 0, 0);
+}
+
+void DialogWindow::setTitle(int stringId, ...) {
+    va_list args;
+    va_start(args, stringId);
+    setTitleV(stringId, args);
+    va_end(args);
+}
+
+void DialogWindow::setStatus(int stringId, ...) {
+    va_list args;
+    va_start(args, stringId);
+    setStatusV(stringId, args);
+    va_end(args);
+}
+
+void DialogWindow::setStatusText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    setStatusTextV(format, args);
+    va_end(args);
+}
+
+void DialogWindow::appendLine(int stringId, ...) {
+    va_list args;
+    va_start(args, stringId);
+    appendLineV(stringId, args);
+    va_end(args);
+}
+
+void DialogWindow::enableOk(bool enable) { EnableWindow(okButton, enable); }
+
+void DialogWindow::pumpMessages() {
+    if (!window) return;
+    drainMessages();
+}
+
+void DialogWindow::waitForOk(bool enable) {
+    if (enable) enableOk(true);
+    MSG message;
+    while (window) {
+        // A quit message does not end the wait; only ending the dialog does.
+        if (GetMessageA(&message, nullptr, 0, 0)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}

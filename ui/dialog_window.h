@@ -1,0 +1,50 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdarg>
+
+constexpr int kProgressDialogId = 123;
+constexpr int kLogControlId = 1003;
+constexpr int kStatusControlId = 1005;
+constexpr int kDialogTextSize = 512;   // caption and status line
+constexpr int kStringBufferSize = 1024;
+
+// A modeless dialog (template 123) with a running text, a status line and an
+// OK button. It lives through the pumps its owner calls; pressing OK ends it
+// (hides it and sets `window` to null) without destroying it.
+class DialogWindow {
+public:
+    DialogWindow();
+    virtual ~DialogWindow();
+    // Non-zero when the message was handled.
+    virtual int handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The one dialog procedure: routes every message to the object whose
+    // pointer WM_INITDIALOG stored in GWL_USERDATA.
+    static INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+    void createWindow(HINSTANCE module);
+    BOOL closeWindow();
+    void setTitle(int stringId, ...);
+    void setStatus(int stringId, ...);
+    void setStatusText(const char* format, ...);
+    void enableOk(bool enable);
+    void appendLine(int stringId, ...);
+    void pumpMessages();
+    void waitForOk(bool enable);
+
+    // The same operations over an argument list, for forwarding wrappers.
+    void setTitleV(int stringId, va_list args);
+    void setStatusV(int stringId, va_list args);
+    void setStatusTextV(const char* format, va_list args);
+    void appendLineV(int stringId, va_list args);
+
+    HINSTANCE instance;
+    HWND window;  // null before createWindow, after closeWindow and once the user ended the dialog
+    HWND logControl;
+    HWND statusControl;
+    HWND okButton;
+
+    DialogWindow(const DialogWindow&) = delete;
+    DialogWindow& operator=(const DialogWindow&) = delete;
+};

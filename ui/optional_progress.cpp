@@ -1,0 +1,39 @@
+#include "ui/optional_progress.h"
+
+#include <cstdarg>
+
+#include "ui/progress_window.h"
+
+void setStatus(ProgressWindow* progress, int stringId, ...) {
+    if (!progress) return;
+    va_list args;
+    va_start(args, stringId);
+    progress->setStatusV(stringId, args);
+    va_end(args);
+}
+
+void setStatusText(ProgressWindow* progress, const char* format, ...) {
+    if (!progress) return;
+    va_list args;
+    va_start(args, format);
+    progress->setStatusTextV(format, args);
+    va_end(args);
+}
+
+void appendLine(ProgressWindow* progress, int stringId, ...) {
+    if (!progress) return;
+    va_list args;
+    va_start(args, stringId);
+    progress->appendLineV(stringId, args);
+    va_end(args);
+}
+
+void pumpMessages(ProgressWindow* progress) {
+    if (progress) progress->pumpMessages();
+}
+
+void waitForOk(ProgressWindow* progress, bool enable) {
+    if (progress) progress->waitForOk(enable);
+}
+
+HWND promptOwner(const ProgressWindow* progress) { return progress ? progress->window : nullptr; }

@@ -1,0 +1,16 @@
+#pragma once
+#include <windows.h>
+
+class ProgressWindow;
+
+// The window operations the passes use, over a progress window that may be
+// absent. Without one, text goes nowhere, pumps and waits return at once, and
+// prompts have no owner.
+void setStatus(ProgressWindow* progress, int stringId, ...);
+void setStatusText(ProgressWindow* progress, const char* format, ...);
+void appendLine(ProgressWindow* progress, int stringId, ...);
+void pumpMessages(ProgressWindow* progress);
+void waitForOk(ProgressWindow* progress, bool enable);
+// The progress dialog as the owner of a prompt: null without a window or once
+// the user has ended the dialog.
+HWND promptOwner(const ProgressWindow* progress);

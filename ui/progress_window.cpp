@@ -1,0 +1,19 @@
+#include "ui/progress_window.h"
+
+#include <commctrl.h>
+
+ProgressWindow::~ProgressWindow() = default;
+
+int ProgressWindow::handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    int result = DialogWindow::handleMessage(dialog, message, wParam, lParam);
+    if (message == WM_INITDIALOG) {
+        // The control's autoplay style starts the clip as soon as it is open.
+        SendMessageA(GetDlgItem(dialog, kAnimationControlId), ACM_OPENA, 0, kAnimationResourceId);
+    }
+    return result;
+}
+
+void ProgressWindow::stopAnimation() {
+    // An open request without a clip closes the current one.
+    SendMessageA(GetDlgItem(window, kAnimationControlId), ACM_OPENA, 0, 0);
+}

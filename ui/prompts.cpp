@@ -1,0 +1,58 @@
+#include "ui/prompts.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "ui/progress_window.h"
+#include "ui/running_text.h"
+#include "ui/string_ids.h"
+
+namespace {
+
+constexpr int kCaptionSize = 256;
+constexpr int kPromptTextSize = 2048;
+
+void loadCaption(HINSTANCE module, char (&caption)[kCaptionSize]) {
+    if (LoadStringA(module, kStrCaption, caption, kCaptionSize) <= 0) caption[0] = '\0';
+}
+
+}  // namespace
+
+int askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, int stringId, ...) {
+    char caption[kCaptionSize];
+    loadCaption(module, caption);
+    char format[kStringBufferSize];
+    if (LoadStringA(module, static_cast<UINT>(stringId), format, sizeof format) <= 0) format[0] = '\0';
+    char text[kPromptTextSize];
+    va_list args;
+    va_start(args, stringId);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+
+    UINT style = allowRetry ? kPromptStyleRetryDefault : kPromptStyle;
+    for (;;) {
+        switch (MessageBoxA(owner, text, caption, style)) {
+        case IDABORT: return kAnswerAbort;
+        case IDIGNORE: return kAnswerIgnore;
+        case 0: return kAnswerAbort;  // no box: nobody can choose to go on
+        default:
+            if (allowRetry) return kAnswerRetry;
+        }
+    }
+}
+
+void reportError(ProgressWindow* progress, int phase, const char* fileText) {
+    if (progress) {
+        progress->appendLine(kStrInstallError, fileText, phase);
+        progress->waitForOk(true);
+        return;
+    }
+    HINSTANCE module = GetModuleHandleA(nullptr);
+    char format[kStringBufferSize];
+    if (LoadStringA(module, kStrInstallError, format, sizeof format) <= 0) format[0] = '\0';
+    char text[kLineBufferSize];
+    std::snprintf(text, sizeof text, format, fileText, phase);
+    char caption[kCaptionSize];
+    loadCaption(module, caption);
+    MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
+}
