@@ -2,6 +2,8 @@
 # PORTABLE: no operating-system calls; built into the patcher, the host tools
 # and the native tests alike.
 set(PORTABLE_SOURCES
+  patch/byte_sum.cpp
+  patch/delta_apply.cpp
   app/patch_context.cpp
   package/entry_enumeration.cpp
   ui/running_text.cpp
@@ -21,6 +23,9 @@ set(CORE_WIN32_SOURCES
 
 # Windows edge of the patcher (mingw build only).
 set(PATCHER_WIN32_SOURCES
+  package/mapped_file.cpp
+  patch/patch_log.cpp
+  patch/delta_patcher.cpp
   ui/dialog_window.cpp
   ui/progress_window.cpp
   ui/message_pump.cpp
@@ -39,17 +44,22 @@ set(PATCHER_ENTRY_SOURCES
 
 # Host tools: orvpack's library (shared with the native tests) and its commands.
 set(ORVPACK_LIB_SOURCES
+  tools/orvpack/delta_encoder.cpp
+  tools/orvpack/host_mapped_file.cpp
   tools/orvpack/package_folder.cpp
   tools/orvpack/resource_tree.cpp
   tools/orvpack/stub_image.cpp
 )
 set(ORVPACK_SOURCES
+  tools/orvpack/delta_command.cpp
   tools/orvpack/main.cpp
   tools/orvpack/build_command.cpp
 )
 
 # Native unit tests (GoogleTest, ASan + UBSan).
 set(NATIVE_TEST_SOURCES
+  tests/native/delta_apply_test.cpp
+  tests/native/delta_encoder_test.cpp
   tests/native/running_text_test.cpp
   tests/native/patch_context_test.cpp
   tests/native/entry_enumeration_test.cpp
@@ -61,6 +71,8 @@ set(NATIVE_TEST_SOURCES
 
 # Win32 unit tests (GoogleTest built with mingw) run under Wine.
 set(WINE_TEST_SOURCES
+  tests/wine/mapped_file_test.cpp
+  tests/wine/delta_patcher_test.cpp
 )
 
 # The test robot that acts as the user, and the fake game executable.

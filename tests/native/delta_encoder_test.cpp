@@ -1,0 +1,246 @@
+// The delta encoder: exact small forms, well-formed pairs, round trips.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "patch/byte_sum.h"
+#include "patch/delta_apply.h"
+#include "tests/native/delta_test_support.h"
+#include "tools/orvpack/delta_encoder.h"
+
+namespace {
+
+class BytesOutput : public ByteOutput {
+public:
+    bool write(const uint8_t* b, size_t n) override
+    {
+        bytes.insert(bytes.end(), b, b + n);
+        return true;
+    }
+    Bytes bytes;
+};
+
+Bytes encode(const Bytes& oldFile, bool oldExists, const Bytes& newFile)
+{
+    BytesOutput out;
+    EXPECT_EQ(encodeDelta(rangeOf(oldFile), oldExists, rangeOf(newFile), out), EncodeResult::ok);
+    return out.bytes;
+}
+
+// Walks a delta as a strict reader would and checks what the reader itself
+// skips or tolerates: exact addPosition, copy ranges inside the old file,
+// positive counts adding up to newSize, nothing after the checksum.
+void expectWellFormed(const Bytes& delta, size_t oldSize)
+{
+    ByteRange d = rangeOf(delta);
+    size_t pos = 1;
+    int32_t newSize = readDeltaField(d, pos);
+    readDeltaField(d, pos);
+    int64_t produced = 0;
+    while (produced < newSize) {
+        ASSERT_GE(delta.size() - pos, 8u);
+        int32_t copyCount = readDeltaField(d, pos);
+        ASSERT_GE(copyCount, 0);
+        if (copyCount > 0) {
+            int32_t copyOffset = readDeltaField(d, pos);
+            ASSERT_GE(copyOffset, 0);
+            ASSERT_LE(size_t(copyOffset) + size_t(copyCount), oldSize);
+            produced += copyCount;
+        }
+        int32_t addCount = readDeltaField(d, pos);
+        ASSERT_GE(addCount, 0);
+        if (addCount > 0) {
+            ASSERT_EQ(readDeltaField(d, pos), produced) << "addPosition";
+            pos += size_t(addCount);
+            produced += addCount;
+        }
+        ASSERT_FALSE(copyCount == 0 && addCount == 0) << "empty pair";
+    }
+    EXPECT_EQ(produced, newSize);
+    EXPECT_EQ(delta.size(), pos + 4) << "checksum ends the delta";
+}
+
+void expectRoundTrip(const Bytes& oldFile, bool oldExists, const Bytes& newFile, size_t maxDelta)
+{
+    Bytes delta = encode(oldFile, oldExists, newFile);
+    EXPECT_EQ(delta[0], oldExists ? 1 : 0);
+    expectWellFormed(delta, oldExists ? oldFile.size() : 0);
+    EXPECT_LE(delta.size(), maxDelta);
+    RecordingSink sink;
+    ByteRange old = oldExists ? rangeOf(oldFile) : ByteRange{nullptr, 0};
+    DeltaOutcome out = applyDelta(old, rangeOf(delta), sink);
+    EXPECT_EQ(out.result, DeltaResult::built);
+    EXPECT_TRUE(sink.out == newFile) << "rebuilt file differs";
+    EXPECT_EQ(encode(oldFile, oldExists, newFile), delta) << "not deterministic";
+}
+
+Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+Bytes slice(const Bytes& b, size_t from, size_t count)
+{
+    return Bytes(b.begin() + from, b.begin() + from + count);
+}
+
+TEST(DeltaEncoder, UnchangedFileGivesThe25ByteForm)
+{
+    for (size_t size : {1, 16, 330407}) {
+        Bytes file = randomBytes(size, size);
+        Bytes delta = encode(file, true, file);
+        Bytes expected = DeltaBytes().kind(1).i32(int32_t(size)).i32(int32_t(size))
+                             .i32(int32_t(size)).i32(0).i32(0).i32(naiveByteSum(file)).bytes();
+        EXPECT_EQ(delta, expected) << size << " bytes";
+    }
+}
+
+TEST(DeltaEncoder, WorkedExampleByteForByte)
+{
+    Bytes file(330407, 7);
+    std::fill(file.begin(), file.begin() + 109639, 8);
+    const Bytes expected = {0x01, 0xA7, 0x0A, 0x05, 0x00, 0xA7, 0x0A, 0x05, 0x00, 0xA7, 0x0A, 0x05, 0x00,
+                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xD8, 0xF6, 0x24, 0x00};
+    EXPECT_EQ(encode(file, true, file), expected);
+}
+
+TEST(DeltaEncoder, SmallInPlaceChangeGivesThe44ByteForm)
+{
+    const size_t n = 33889;
+    for (size_t a : {size_t(0), size_t(1000), n - 3}) {
+        Bytes oldFile = randomBytes(n, 11);
+        Bytes newFile = oldFile;
+        for (size_t i = a; i < a + 3; ++i)
+            newFile[i] = uint8_t(oldFile[i] ^ 0x5A);
+        Bytes literal = slice(newFile, a, 3);
+        DeltaBytes expected;
+        expected.kind(1).i32(int32_t(n)).i32(int32_t(n));
+        if (a > 0)
+            expected.i32(int32_t(a)).i32(0);
+        else
+            expected.i32(0);
+        expected.i32(3).i32(int32_t(a)).raw(literal);
+        if (a + 3 < n)
+            expected.i32(int32_t(n - a - 3)).i32(int32_t(a + 3)).i32(0);
+        expected.i32(naiveByteSum(newFile));
+        Bytes delta = encode(oldFile, true, newFile);
+        EXPECT_EQ(delta, expected.bytes()) << "change at " << a;
+        if (a > 0 && a + 3 < n) {
+            EXPECT_EQ(delta.size(), 44u);
+        }
+    }
+}
+
+TEST(DeltaEncoder, EmptyNewFileGivesThe13ByteForm)
+{
+    Bytes oldFile = bytesOf("abc");
+    EXPECT_EQ(encode(oldFile, true, {}), DeltaBytes().kind(1).i32(0).i32(3).i32(0).bytes());
+    EXPECT_EQ(encode({}, false, {}), DeltaBytes().kind(0).i32(0).i32(0).i32(0).bytes());
+}
+
+TEST(DeltaEncoder, RoundTrips)
+{
+    const Bytes base = randomBytes(300000, 21);
+    Bytes text; // compressible data with many repeats, like game text files
+    for (int i = 0; text.size() < 200000; ++i) {
+        std::string line = "item " + std::to_string(i % 977) + " = value " + std::to_string(i * 7 % 13) + "\n";
+        text.insert(text.end(), line.begin(), line.end());
+    }
+    Bytes zeros(100000, 0);
+
+    struct Case {
+        const char* name;
+        std::function<Bytes()> oldFile;
+        bool oldExists;
+        std::function<Bytes()> newFile;
+        size_t maxDelta;
+    };
+    const Case cases[] = {
+        {"identical", [&] { return base; }, true, [&] { return base; }, 25},
+        {"small change in place", [&] { return base; }, true,
+         [&] { Bytes b = base; b[5000] ^= 1; b[5001] ^= 1; b[200000] ^= 0x80; return b; }, 100},
+        {"insertion", [&] { return base; }, true,
+         [&] { return concat({slice(base, 0, 1234), randomBytes(500, 1), slice(base, 1234, base.size() - 1234)}); },
+         600},
+        {"deletion", [&] { return base; }, true,
+         [&] { return concat({slice(base, 0, 77777), slice(base, 90000, base.size() - 90000)}); }, 60},
+        {"moved blocks, offsets going backwards", [&] { return base; }, true,
+         [&] { return concat({slice(base, 200000, 100000), slice(base, 0, 100000), slice(base, 100000, 100000)}); },
+         80},
+        {"repeated blocks", [&] { return base; }, true,
+         [&] { return concat({slice(base, 1000, 5000), slice(base, 1000, 5000), slice(base, 1000, 5000), base}); },
+         120},
+        {"unaligned copies of short pieces", [&] { return base; }, true,
+         [&] {
+             Bytes b;
+             for (size_t i = 0; i < 200; ++i)
+                 b = concat({b, slice(base, (i * 7919 + 13) % 290000, 40 + i % 50)});
+             return b;
+         },
+         200 * 40},
+        {"repetitive text with an edit", [&] { return text; }, true,
+         [&] { Bytes b = text; b.insert(b.begin() + 100000, {'X', 'Y', 'Z'}); return b; }, 200},
+        {"long runs of zeros", [&] { return concat({zeros, base, zeros}); }, true,
+         [&] { return concat({base, zeros, zeros}); }, 80},
+        {"empty old file", [&] { return Bytes(); }, true, [&] { return slice(base, 0, 1000); }, 1000 + 25},
+        {"absent old file", [&] { return Bytes(); }, false, [&] { return slice(base, 0, 1000); }, 1000 + 25},
+        {"absent old file ignores its bytes", [&] { return base; }, false, [&] { return slice(base, 0, 100); }, 125},
+        {"empty new file", [&] { return base; }, true, [&] { return Bytes(); }, 13},
+        {"unrelated random files", [&] { return base; }, true, [&] { return randomBytes(50000, 99); }, 50000 + 25},
+        {"tiny files", [&] { return bytesOf("ab"); }, true, [&] { return bytesOf("abc"); }, 30},
+        {"new file shorter than a hash window", [&] { return base; }, true, [&] { return slice(base, 7, 9); }, 34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRoundTrip(c.oldFile(), c.oldExists, c.newFile(), c.maxDelta);
+    }
+}
+
+// Beyond 64 MiB: copies at scattered old offsets with literal runs between,
+// so ranges and pieces cross every 65,536-byte boundary.
+TEST(DeltaEncoder, RoundTripOfALargeFile)
+{
+    const size_t size = (64u << 20) + 12345;
+    Bytes oldFile = randomBytes(size, 5);
+    Bytes newFile;
+    newFile.reserve(size + (1 << 20));
+    uint64_t x = 12345;
+    size_t literalBytes = 0;
+    while (newFile.size() < size) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        size_t from = size_t(x >> 33) % (size - 300000);
+        size_t count = 1000 + size_t(x >> 20) % 250000;
+        newFile.insert(newFile.end(), oldFile.begin() + from, oldFile.begin() + from + count);
+        Bytes literal = randomBytes(1 + size_t(x >> 50) % 300, x);
+        newFile.insert(newFile.end(), literal.begin(), literal.end());
+        literalBytes += literal.size();
+    }
+    expectRoundTrip(oldFile, true, newFile, literalBytes + newFile.size() / 1000);
+}
+
+TEST(DeltaEncoder, RefusesFilesOf2GiB)
+{
+    uint8_t byte = 0;
+    ByteRange tooBig{&byte, size_t(1) << 31}; // refused before any byte is read
+    ByteRange small{&byte, 1};
+    BytesOutput out;
+    EXPECT_EQ(encodeDelta(tooBig, true, small, out), EncodeResult::tooLarge);
+    EXPECT_EQ(encodeDelta(small, true, tooBig, out), EncodeResult::tooLarge);
+    EXPECT_TRUE(out.bytes.empty());
+}
+
+TEST(DeltaEncoder, ReportsAFailedWrite)
+{
+    class Refusing : public ByteOutput {
+    public:
+        bool write(const uint8_t*, size_t) override { return false; }
+    } out;
+    Bytes file = randomBytes(1000, 1);
+    EXPECT_EQ(encodeDelta(rangeOf(file), true, rangeOf(file), out), EncodeResult::writeFailed);
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// Writes a delta that turns one file into another: copy ranges found anywhere
+// in the old file, literal runs where no copy pays for itself. Portable and
+// deterministic; memory stays bounded (a fixed-ceiling index over the old file).
+#include <cstddef>
+#include <cstdint>
+
+#include "patch/delta_format.h"
+
+class ByteOutput {
+public:
+    virtual ~ByteOutput() = default;
+    virtual bool write(const uint8_t* bytes, size_t size) = 0;
+};
+
+enum class EncodeResult {
+    ok,
+    tooLarge,    // a file of 2 GiB or more: the format counts in signed 32 bits
+    writeFailed,
+};
+
+struct EncodeStats {
+    size_t pairs;
+    size_t copyBytes;
+    size_t literalBytes;
+    size_t deltaBytes;
+};
+
+// `oldExists` false writes kind 0 with oldSize 0; otherwise kind 1. The old
+// range may be empty either way.
+EncodeResult encodeDelta(ByteRange oldFile, bool oldExists, ByteRange newFile, ByteOutput& out,
+                         EncodeStats* stats = nullptr);
