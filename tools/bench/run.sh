@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Delta benchmark: encoder against xdelta3 (size, time, peak memory) and the
+# apply (native and the real DeltaPatcher under Wine) against cp of the same
+# bytes on the same disk. Everything is measured in this one run.
+#   BENCH_SIZE=180000000 bash tools/bench/run.sh
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+SIZE=${BENCH_SIZE:-180000000}
+RUNS=${BENCH_RUNS:-3}
+cd "$ROOT"
+
+cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/host -j2 --target orvpack bench_make_pair bench_native_apply >/dev/null
+# The Win32 program links the patcher's own libraries from the mingw build.
+WINE_BENCH=build/win32/bench_wine_apply.exe
+i686-w64-mingw32-g++-posix -std=c++17 -O2 -I"$ROOT" tools/bench/wine_apply.cpp \
+  build/win32/liborvane_win32.a build/win32/liborvane_core.a -lversion -lcomctl32 \
+  -static -static-libgcc -static-libstdc++ -o "$WINE_BENCH"
+
+WORK=$(mktemp -d "$ROOT/build/bench.XXXXXX")
+source tests/wine/wine-env.sh
+cleanup() { rm -rf "$WORK"; wine_down; }
+trap cleanup EXIT
+
+OLD=$WORK/old.bin NEW=$WORK/new.bin
+echo "bench: generating a pair of $SIZE bytes in $WORK"
+build/host/bench_make_pair "$OLD" "$NEW" "$SIZE"
+
+# Seconds and peak resident kilobytes of one command, from GNU time.
+measure() {
+  local report=$WORK/time.txt
+  /usr/bin/time -f '%e %M' -o "$report" "$@" >/dev/null
+  cat "$report"
+}
+best() { sort -g | head -1; }
+calc() { awk "BEGIN { print $* }"; }
+
+echo "bench: encoding"
+read -r ORV_TIME ORV_RSS < <(measure build/host/orvpack delta "$OLD" "$NEW" -o "$WORK/delta.upd")
+read -r XD_TIME XD_RSS < <(measure xdelta3 -e -f -S none -s "$OLD" "$NEW" "$WORK/delta.vcdiff")
+ORV_SIZE=$(stat -c %s "$WORK/delta.upd")
+XD_SIZE=$(stat -c %s "$WORK/delta.vcdiff")
+
+echo "bench: applying ($RUNS runs each, best kept)"
+wine_up
+cp_times=() native_times=() wine_times=() xd_times=()
+for _ in $(seq "$RUNS"); do
+  sync
+  s=$(date +%s.%N); cp "$NEW" "$WORK/copy.bin"; e=$(date +%s.%N)
+  cp_times+=("$(calc "$e - $s")"); rm -f "$WORK/copy.bin"
+  sync
+  native_times+=("$(build/host/bench_native_apply "$OLD" "$WORK/delta.upd" "$WORK/out.bin")")
+  cmp -s "$NEW" "$WORK/out.bin" || { echo "bench: native apply rebuilt a different file" >&2; exit 1; }
+  rm -f "$WORK/out.bin"
+  sync
+  wine_times+=("$(wine "$WINE_BENCH" "$(wine_path "$WORK")\\out.bin" "$(wine_path "$WORK/delta.upd")" \
+                 "$(wine_path "$OLD")" | tr -d '\r')")
+  cmp -s "$NEW" "$WORK/out.bin" || { echo "bench: DeltaPatcher rebuilt a different file" >&2; exit 1; }
+  rm -f "$WORK/out.bin"
+  sync
+  s=$(date +%s.%N); xdelta3 -d -f -s "$OLD" "$WORK/delta.vcdiff" "$WORK/out.bin"; e=$(date +%s.%N)
+  xd_times+=("$(calc "$e - $s")"); rm -f "$WORK/out.bin"
+done
+CP=$(printf '%s\n' "${cp_times[@]}" | best)
+NATIVE=$(printf '%s\n' "${native_times[@]}" | best)
+WINE=$(printf '%s\n' "${wine_times[@]}" | best)
+XD_DEC=$(printf '%s\n' "${xd_times[@]}" | best)
+MB=$(calc "$SIZE / 1000000")
+
+printf '\n== encoder (same pair: %d-byte old, %d-byte new) ==\n' "$(stat -c %s "$OLD")" "$(stat -c %s "$NEW")"
+printf '%-22s %14s %10s %12s\n' "" "delta bytes" "seconds" "peak RSS MB"
+printf '%-22s %14d %10.2f %12.1f\n' "orvpack delta" "$ORV_SIZE" "$ORV_TIME" "$(calc "$ORV_RSS/1024")"
+printf '%-22s %14d %10.2f %12.1f\n' "xdelta3 -e -S none" "$XD_SIZE" "$XD_TIME" "$(calc "$XD_RSS/1024")"
+printf 'size ratio orvpack/xdelta3: %.3f (goal <= 1.1)   time ratio: %.3f (goal <= 1.0)\n' \
+  "$(calc "$ORV_SIZE / $XD_SIZE")" "$(calc "$ORV_TIME / $XD_TIME")"
+
+printf '\n== apply (%s-byte new file; best of %d) ==\n' "$SIZE" "$RUNS"
+printf '%-30s %9s %9s %14s\n' "" "seconds" "MB/s" "vs cp"
+row() { printf '%-30s %9.3f %9.0f %14.2f\n' "$1" "$2" "$(calc "$MB / $2")" "$(calc "$CP / $2")"; }
+row "cp (same bytes, same disk)" "$CP"
+row "native apply" "$NATIVE"
+row "DeltaPatcher under Wine" "$WINE"
+row "xdelta3 -d (for reference)" "$XD_DEC"
+echo "(goal: apply at least 0.80 of cp's throughput)"
