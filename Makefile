@@ -36,6 +36,9 @@ test: build test-native test-wine
 demo: build
 	@bash tools/demo.sh
 
+screenshots: build
+	@bash tools/screenshots.sh
+
 bench: build
 	@bash tools/bench/run.sh
 

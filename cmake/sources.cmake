@@ -71,6 +71,9 @@ set(NATIVE_TEST_SOURCES
 
 # Win32 unit tests (GoogleTest built with mingw) run under Wine.
 set(WINE_TEST_SOURCES
+  tests/wine/robot_session.cpp
+  tests/wine/progress_window_test.cpp
+  tests/wine/prompts_test.cpp
   tests/wine/mapped_file_test.cpp
   tests/wine/delta_patcher_test.cpp
 )

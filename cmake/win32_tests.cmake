@@ -12,6 +12,11 @@ add_executable(robot ${ROBOT_SOURCES})
 target_link_options(robot PRIVATE -static -static-libgcc -static-libstdc++)
 target_link_libraries(robot PRIVATE user32 gdi32)
 
+# A simulated run of the progress window, for the screenshots.
+add_executable(progress_demo WIN32 tests/wine/progress_demo.cpp resources/patcher.rc)
+target_link_libraries(progress_demo PRIVATE orvane_win32)
+target_link_options(progress_demo PRIVATE -mwindows -static -static-libgcc -static-libstdc++)
+
 # Fake game executables that report a given FileVersion; the end-to-end tests
 # copy one into a game folder as OrvaneEmberline.exe.
 foreach(FAKEGAME_VERSION 1.70 1.75 1.85 1.91 1.92 1.100)

@@ -11,7 +11,7 @@
 namespace {
 
 // Loads `stringId` from `module` and formats it with `args` into `out`.
-void formatString(HINSTANCE module, int stringId, va_list args, char* out, int outSize, int loadSize) {
+void loadAndFormat(HINSTANCE module, int stringId, va_list args, char* out, int outSize, int loadSize) {
     std::unique_ptr<char[]> format(new (std::nothrow) char[loadSize]);
     out[0] = '\0';
     if (!format) return;
@@ -76,13 +76,13 @@ BOOL DialogWindow::closeWindow() {
 
 void DialogWindow::setTitleV(int stringId, va_list args) {
     char text[kDialogTextSize];
-    formatString(instance, stringId, args, text, kDialogTextSize, kDialogTextSize);
+    loadAndFormat(instance, stringId, args, text, kDialogTextSize, kDialogTextSize);
     SetWindowTextA(window, text);
 }
 
 void DialogWindow::setStatusV(int stringId, va_list args) {
     char text[kDialogTextSize];
-    formatString(instance, stringId, args, text, kDialogTextSize, kDialogTextSize);
+    loadAndFormat(instance, stringId, args, text, kDialogTextSize, kDialogTextSize);
     SetWindowTextA(statusControl, text);
 }
 

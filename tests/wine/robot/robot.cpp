@@ -5,6 +5,8 @@
 //   robot box [--press ID] [--timeout MS]      wait for a message box
 //   robot dialog [--press-ok] [--wait-enabled] [--wait-text TEXT] [--timeout MS]
 //   robot gone [--timeout MS]                  wait until no box or dialog is shown
+//   robot shot FILE.bmp [--wait-enabled] [--wait-text TEXT] [--timeout MS]
+//                                              save the progress dialog as a 24-bit BMP
 #include <windows.h>
 
 #include <cstdio>
@@ -164,6 +166,67 @@ int runDialog(bool pressOk, bool waitEnabled, const char* waitText, DWORD timeou
     return 0;
 }
 
+// The dialog's pixels as the screen shows them, bottom-up 24-bit rows.
+bool saveWindowBitmap(HWND window, const char* path) {
+    RECT rect;
+    if (!GetWindowRect(window, &rect)) return false;
+    int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0) return false;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    SelectObject(memory, old);
+
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    std::string pixels(static_cast<size_t>(stride) * height, '\0');
+    int rows = GetDIBits(memory, bitmap, 0, height, &pixels[0], reinterpret_cast<BITMAPINFO*>(&header),
+                         DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (rows != height) return false;
+
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    header.biSizeImage = static_cast<DWORD>(pixels.size());
+    FILE* out = std::fopen(path, "wb");
+    if (!out) return false;
+    bool ok = std::fwrite(&file, sizeof file, 1, out) == 1 && std::fwrite(&header, sizeof header, 1, out) == 1 &&
+              std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
+    return std::fclose(out) == 0 && ok;
+}
+
+int runShot(const char* path, bool waitEnabled, const char* waitText, DWORD timeoutMs) {
+    HWND dialog = waitFor(Kind::Dialog, timeoutMs);
+    if (!dialog) {
+        std::printf("error: no progress dialog\n");
+        return 1;
+    }
+    DWORD start = GetTickCount();
+    while (waitEnabled && !IsWindowEnabled(GetDlgItem(dialog, IDOK)) && GetTickCount() - start < timeoutMs) Sleep(50);
+    while (waitText && windowText(GetDlgItem(dialog, kDialogLogId)).find(waitText) == std::string::npos &&
+           GetTickCount() - start < timeoutMs)
+        Sleep(50);
+    Sleep(300);  // let the posted caret messages and a repaint through
+    if (!saveWindowBitmap(dialog, path)) {
+        std::printf("error: could not save %s\n", path);
+        return 1;
+    }
+    std::printf("saved: %s\n", path);
+    return 0;
+}
+
 int runGone(DWORD timeoutMs) {
     DWORD start = GetTickCount();
     for (;;) {
@@ -183,7 +246,7 @@ int runGone(DWORD timeoutMs) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: robot box|dialog|gone [options]\n");
+        std::fprintf(stderr, "usage: robot box|dialog|gone|shot [options]\n");
         return 2;
     }
     std::string command = argv[1];
@@ -191,7 +254,10 @@ int main(int argc, char** argv) {
     int pressId = 0;
     bool pressOk = false, waitEnabled = false;
     const char* waitText = nullptr;
-    for (int i = 2; i < argc; ++i) {
+    const char* shotPath = nullptr;
+    int first = 2;
+    if (command == "shot" && argc > 2) shotPath = argv[first++];
+    for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--timeout" && i + 1 < argc) timeoutMs = std::strtoul(argv[++i], nullptr, 10);
         else if (arg == "--press" && i + 1 < argc) pressId = std::atoi(argv[++i]);
@@ -206,6 +272,7 @@ int main(int argc, char** argv) {
     if (command == "box") return runBox(pressId, timeoutMs);
     if (command == "dialog") return runDialog(pressOk, waitEnabled, waitText, timeoutMs);
     if (command == "gone") return runGone(timeoutMs);
+    if (command == "shot" && shotPath) return runShot(shotPath, waitEnabled, waitText, timeoutMs);
     std::fprintf(stderr, "robot: unknown command %s\n", command.c_str());
     return 2;
 }

@@ -1,0 +1,209 @@
+// The progress window as the user sees it, read and pressed by the robot.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/wine/robot_session.h"
+#include "ui/message_pump.h"
+#include "ui/optional_progress.h"
+#include "ui/progress_window.h"
+#include "ui/string_ids.h"
+
+namespace {
+
+// A progress window as the driver starts it: created, OK disabled. The dialog
+// is destroyed at the end of the test, since deleting the object does not.
+class ProgressWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool commonControlsLoaded = (InitCommonControls(), true);
+        (void)commonControlsLoaded;
+        progress.reset(new ProgressWindow);
+        progress->createWindow(GetModuleHandleA(nullptr));
+        ASSERT_NE(progress->window, nullptr);
+        dialog = progress->window;
+        progress->enableOk(false);
+    }
+    void TearDown() override {
+        progress.reset();
+        if (dialog) DestroyWindow(dialog);
+        drainMessages();
+    }
+
+    std::string logText() {
+        std::string text(static_cast<size_t>(GetWindowTextLengthA(progress->logControl)) + 1, '\0');
+        text.resize(static_cast<size_t>(GetWindowTextA(progress->logControl, &text[0], static_cast<int>(text.size()))));
+        return text;
+    }
+
+    std::unique_ptr<ProgressWindow> progress;
+    HWND dialog = nullptr;
+};
+
+bool postedMessageWaits(UINT message) {
+    MSG peeked;
+    return PeekMessageA(&peeked, nullptr, message, message, PM_NOREMOVE) != 0;
+}
+
+}  // namespace
+
+TEST_F(ProgressWindowTest, ShowsCaptionStatusAndRunningTextWithTheCaretAtTheEnd) {
+    progress->setTitle(kStrUpdatingTitle, "1.85", "1.91");
+    progress->appendLine(kStrVerifying, 1, 85);
+    progress->appendLine(kStrFileMissing, "DATA\\MAPS.PAK");
+    progress->appendLine(kStrInstallationDamaged);
+    progress->setStatus(kStrCheckingFile, "DATA\\SOUND.PAK");
+    progress->pumpMessages();  // the caret messages are posted
+
+    std::string output = RobotSession({"dialog"}).joinWhilePumping()[0];
+    EXPECT_EQ(robotField(output, "caption"), "Orvane: Updating version 1.85 to version 1.91...");
+    EXPECT_EQ(robotField(output, "status"), "Checking file DATA\\\\SOUND.PAK");
+    // The robot shows CR as \r, LF as \n and a backslash doubled.
+    EXPECT_EQ(robotField(output, "log"),
+              "Verifying Orvane, version 1.85...\\r\\n"
+              "File DATA\\\\MAPS.PAK is missing.\\r\\n"
+              "One or more files in game instalation are modified or dammaged.\\r\\n"
+              "Reinstall game from original CD disc and try again.\\r\\n\\r\\n");
+    EXPECT_EQ(robotField(output, "caret"), std::to_string(logText().size()));
+    EXPECT_EQ(robotField(output, "ok"), "disabled");
+}
+
+TEST_F(ProgressWindowTest, CutsCaptionAndStatusLineAt511Characters) {
+    std::string name(600, 'n');
+    progress->setTitle(kStrAddonTitle, name.c_str());
+    progress->setStatusText("%s", name.c_str());
+    std::string output = RobotSession({"dialog"}).joinWhilePumping()[0];
+    EXPECT_EQ(robotField(output, "caption"), ("Orvane: Installing addon " + name).substr(0, 511));
+    EXPECT_EQ(robotField(output, "status"), name.substr(0, 511));
+
+    progress->setStatus(kStrCheckingFile, name.c_str());
+    output = RobotSession({"dialog"}).joinWhilePumping()[0];
+    EXPECT_EQ(robotField(output, "status"), ("Checking file " + name).substr(0, 511));
+}
+
+TEST_F(ProgressWindowTest, RunningTextDropsOldLinesAndKeepsTheNewestInView) {
+    // Long lines keep the number of rewrites of the control small.
+    std::string padding(1000, '.');
+    for (int i = 0; i < 45; ++i) progress->appendLine(kStrFileMissing, (std::to_string(1000 + i) + padding).c_str());
+    progress->pumpMessages();
+    std::string text = logText();
+    std::string line = "File 1044" + padding + " is missing.\r\n";
+    ASSERT_GE(text.size(), line.size());
+    EXPECT_EQ(text.substr(text.size() - line.size()), line);
+    EXPECT_LE(text.size() - line.size(), 30720u);
+    EXPECT_EQ(text.compare(0, 5, "File "), 0) << "only whole lines go";
+    EXPECT_GT(text.size(), 30720u - 2 * line.size()) << "no more lines go than needed";
+
+    std::string output = RobotSession({"dialog"}).joinWhilePumping()[0];
+    EXPECT_EQ(robotField(output, "caret"), std::to_string(text.size()));
+}
+
+TEST_F(ProgressWindowTest, WaitForOkEnablesOkAndReturnsWhenItIsPressed) {
+    progress->appendLine(kStrPatchApplied, "1.91");
+    std::string before = RobotSession({"dialog"}).joinWhilePumping()[0];
+    EXPECT_EQ(robotField(before, "ok"), "disabled");
+
+    RobotSession robot({"dialog --wait-enabled --press-ok"}, dialog);
+    progress->waitForOk(true);
+    std::string pressed = robot.join()[0];
+    EXPECT_EQ(robotField(pressed, "ok"), "enabled");
+    EXPECT_EQ(robotField(pressed, "log"), "Orvane patch 1.91 has been applied successfully.\\r\\n");
+
+    // Ended: hidden, not destroyed, and the object stays usable.
+    EXPECT_EQ(progress->window, nullptr);
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    progress->appendLine(kStrFileMissing, "LATE.BIN");
+    EXPECT_EQ(logText(), "Orvane patch 1.91 has been applied successfully.\r\nFile LATE.BIN is missing.\r\n");
+    progress->waitForOk(true);  // returns at once once ended
+    EXPECT_EQ(promptOwner(progress.get()), nullptr);
+
+    progress.reset();
+    EXPECT_TRUE(IsWindow(dialog)) << "deleting the object leaves the dialog";
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);  // no object behind it any more
+}
+
+TEST_F(ProgressWindowTest, PumpsLeaveTheQueueAloneOnceTheDialogHasEnded) {
+    const UINT marker = WM_APP + 7;
+    PostThreadMessageA(GetCurrentThreadId(), marker, 0, 0);
+    progress->pumpMessages();
+    EXPECT_FALSE(postedMessageWaits(marker)) << "a running dialog's pump empties the queue";
+
+    SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(progress->window, nullptr);
+    PostThreadMessageA(GetCurrentThreadId(), marker, 0, 0);
+    progress->pumpMessages();
+    EXPECT_TRUE(postedMessageWaits(marker)) << "an ended dialog's pump returns at once";
+    drainMessages();
+    EXPECT_FALSE(postedMessageWaits(marker)) << "drainMessages empties the queue whatever the window";
+}
+
+TEST_F(ProgressWindowTest, CloseWindowDestroysTheDialog) {
+    EXPECT_TRUE(progress->closeWindow());
+    EXPECT_EQ(progress->window, nullptr);
+    EXPECT_FALSE(IsWindow(dialog));
+    progress->setStatusText("ignored");  // writes to destroyed controls do nothing
+    progress->pumpMessages();
+    dialog = nullptr;
+}
+
+TEST_F(ProgressWindowTest, AnimationPlaysUntilStopped) {
+    HWND animation = GetDlgItem(dialog, kAnimationControlId);
+    ASSERT_NE(animation, nullptr);
+    RECT client;
+    GetClientRect(animation, &client);
+    // Two captures of the control differ once the clip has moved on; the
+    // clip changes every 100 ms, so the loop ends long before its bound.
+    auto capture = [&]() {
+        HDC source = GetDC(animation);
+        HDC memory = CreateCompatibleDC(source);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = client.right;
+        info.bmiHeader.biHeight = client.bottom;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, client.right, client.bottom, source, 0, 0, SRCCOPY);
+        GdiFlush();
+        std::string pixels(static_cast<const char*>(bits), static_cast<size_t>(client.right) * client.bottom * 4);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(animation, source);
+        return pixels;
+    };
+    std::string first = capture();
+    bool changed = false;
+    for (int i = 0; i < 200 && !changed; ++i) {
+        Sleep(50);
+        progress->pumpMessages();
+        changed = capture() != first;
+    }
+    EXPECT_TRUE(changed) << "the animation control shows the clip moving";
+    EXPECT_TRUE(SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELONG(0, 0xFFFF)))
+        << "a clip is open while the run goes on";
+
+    progress->stopAnimation();
+    EXPECT_FALSE(SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELONG(0, 0xFFFF)))
+        << "after stopAnimation no clip is open";
+}
+
+TEST(OptionalProgress, AbsentWindowTakesEveryOperationAndWaitsForNothing) {
+    setStatus(nullptr, kStrCheckingFile, "A.BIN");
+    setStatusText(nullptr, "%s", "A.BIN");
+    appendLine(nullptr, kStrFileMissing, "A.BIN");
+    const UINT marker = WM_APP + 9;
+    PostThreadMessageA(GetCurrentThreadId(), marker, 0, 0);
+    pumpMessages(nullptr);
+    EXPECT_TRUE(postedMessageWaits(marker));
+    drainMessages();
+    waitForOk(nullptr, true);
+    EXPECT_EQ(promptOwner(nullptr), nullptr);
+}
