@@ -58,12 +58,11 @@ bool readGameFolder(HINSTANCE instance, StartupState& state, int& exitCode) {
     return true;
 }
 
-bool mapOwnImage(HINSTANCE instance, StartupState& state, int& exitCode) {
-    OwnImage& image = state.image;
-    DWORD length = GetModuleFileNameA(nullptr, state.ownPath, sizeof state.ownPath);
-    if (length == 0 || length >= sizeof state.ownPath) state.ownPath[0] = '\0';
-    image.file = CreateFileA(state.ownPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+}  // namespace
+
+bool mapImageFile(HINSTANCE instance, const char* path, OwnImage& image, int& exitCode) {
+    image.file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
     if (image.file == INVALID_HANDLE_VALUE) return refuse(instance, "Couldn't open file with CreateFile()", 1, exitCode);
     image.size = GetFileSize(image.file, nullptr);
     if (image.size == INVALID_FILE_SIZE) image.size = 0;
@@ -80,8 +79,6 @@ bool mapOwnImage(HINSTANCE instance, StartupState& state, int& exitCode) {
     return true;
 }
 
-}  // namespace
-
 void OwnImage::release() {
     if (view) UnmapViewOfFile(view);
     view = nullptr;
@@ -97,7 +94,9 @@ bool startUp(HINSTANCE instance, StartupState& state, int& exitCode) {
     readFileVersion(state.gameExePath, state.installedText, sizeof state.installedText);
     if (!state.installedText[0]) return refuseWithString(instance, kStrNotInstalled, 1, exitCode);
 
-    if (!mapOwnImage(instance, state, exitCode)) return false;
+    DWORD length = GetModuleFileNameA(nullptr, state.ownPath, sizeof state.ownPath);
+    if (length == 0 || length >= sizeof state.ownPath) state.ownPath[0] = '\0';
+    if (!mapImageFile(instance, state.ownPath, state.image, exitCode)) return false;
     const uint8_t* view = state.image.view;  // openPackage moves its copy to the resource section
     const uint8_t* ntHeaders = nullptr;
     const uint8_t* typeDirectory = openPackage(instance, view, state.image.size, ntHeaders);

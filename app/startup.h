@@ -38,6 +38,10 @@ struct StartupState {
     int32_t installedMajor = 0, installedMinor = 0, targetMajor = 0, targetMinor = 0;
 };
 
+// Maps a whole file read-only into `image`. On failure the file's handles
+// are closed, the fixed error box is shown and `exitCode` is 1.
+bool mapImageFile(HINSTANCE instance, const char* path, OwnImage& image, int& exitCode);
+
 // Finds the game, opens the package and gates it. True when the package may
 // be applied; otherwise the refusal has been shown and `exitCode` says how
 // the process ends.

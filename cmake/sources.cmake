@@ -32,6 +32,7 @@ set(PATCHER_WIN32_SOURCES
   ui/optional_progress.cpp
   ui/prompts.cpp
   app/game_queries.cpp
+  app/startup.cpp
   package/open_package.cpp
   ui/message_box.cpp
 )
@@ -71,6 +72,8 @@ set(NATIVE_TEST_SOURCES
 
 # Win32 unit tests (GoogleTest built with mingw) run under Wine.
 set(WINE_TEST_SOURCES
+  tests/wine/startup_test.cpp
+  tests/wine/string_table_test.cpp
   tests/wine/robot_session.cpp
   tests/wine/progress_window_test.cpp
   tests/wine/prompts_test.cpp

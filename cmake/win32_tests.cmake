@@ -1,7 +1,8 @@
 # Win32 unit tests under Wine, the test robot and the fake game executables.
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-if(EXISTS /usr/src/googletest/CMakeLists.txt)
+option(ORVANE_WINE_UNIT_TESTS "Build the Win32 unit tests" ON)
+if(ORVANE_WINE_UNIT_TESTS AND EXISTS /usr/src/googletest/CMakeLists.txt)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   add_executable(wine_unit_tests ${WINE_TEST_SOURCES} resources/patcher.rc)
   target_link_libraries(wine_unit_tests PRIVATE orvane_win32 gtest_main)

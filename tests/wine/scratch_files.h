@@ -18,13 +18,8 @@ inline bool writeFile(const char* path, const std::vector<unsigned char>& bytes)
     return std::fclose(f) == 0 && ok;
 }
 
-inline bool fileExists(const char* path)
-{
-    FILE* f = std::fopen(path, "rb");
-    if (f)
-        std::fclose(f);
-    return f != nullptr;
-}
+// fileExists: the patcher's own test (opened for reading).
+#include "app/game_queries.h"
 
 // The bytes of a file as stored (binary), or "<missing>".
 inline std::string readFile(const char* path)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,17 +81,70 @@ HWND waitFor(Kind kind, DWORD timeoutMs) {
     }
 }
 
+// 32-bit pixels of a w x h area of `source` at (x, y).
+std::vector<DWORD> grab(HDC source, int x, int y, int w, int h) {
+    HDC memory = CreateCompatibleDC(source);
+    HBITMAP bitmap = CreateCompatibleBitmap(source, w, h);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, source, x, y, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<DWORD> pixels(static_cast<size_t>(w) * h);
+    GetDIBits(memory, bitmap, 0, h, pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return pixels;
+}
+
+// Which system icon the box shows: its icon control is captured from the
+// screen, as the user sees it, and compared with each system icon drawn on the
+// same background. Icon handles of another process cannot be compared.
 const char* iconName(HWND box) {
     HWND iconControl = GetDlgItem(box, kBoxIconId);
     if (!iconControl || !IsWindowVisible(iconControl)) return "none";
-    HICON shown = reinterpret_cast<HICON>(SendMessageA(iconControl, STM_GETICON, 0, 0));
-    if (!shown) return "none";
+    RECT area;
+    GetWindowRect(iconControl, &area);
+    int w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0) return "none";
+    HDC screen = GetDC(nullptr);
+    std::vector<DWORD> shown = grab(screen, area.left, area.top, w, h);
+
     struct Named { LPCSTR id; const char* name; } icons[] = {
         {IDI_HAND, "stop"}, {IDI_EXCLAMATION, "exclamation"},
         {IDI_ASTERISK, "information"}, {IDI_QUESTION, "question"}};
-    for (const Named& icon : icons)
-        if (LoadIconA(nullptr, icon.id) == shown) return icon.name;
-    return "other";
+    const char* best = "other";
+    size_t bestDifference = shown.size() / 10;  // more than 10% different: no match
+    for (const Named& icon : icons) {
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        DWORD background = shown[0];
+        HBRUSH brush = CreateSolidBrush(RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF));
+        RECT all = {0, 0, w, h};
+        FillRect(memory, &all, brush);
+        DeleteObject(brush);
+        DrawIcon(memory, 0, 0, LoadIconA(nullptr, icon.id));
+        SelectObject(memory, old);
+        HDC source = CreateCompatibleDC(screen);
+        SelectObject(source, bitmap);
+        std::vector<DWORD> drawn = grab(source, 0, 0, w, h);
+        DeleteDC(source);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        size_t difference = 0;
+        for (size_t i = 0; i < shown.size(); ++i) difference += (shown[i] & 0xFFFFFF) != (drawn[i] & 0xFFFFFF);
+        if (difference < bestDifference) {
+            bestDifference = difference;
+            best = icon.name;
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    return best;
 }
 
 void printButtons(HWND box) {

@@ -1,0 +1,93 @@
+# Helpers for the end-to-end tests: a game folder with a fake game, the
+# registry key that points at it, patch executables built with orvpack, and a
+# run of the patch driven by the robot.
+E2E_BUILD=$ORVANE_ROOT/build/win32
+E2E_ORVPACK=$ORVANE_ROOT/build/host/orvpack
+E2E_WORK=$ORVANE_ROOT/build/e2e
+E2E_PASSED=0
+E2E_FAILED=0
+GAME_KEY='HKLM\Software\Quillstone\Orvane'
+
+# check NAME ACTUAL EXPECTED
+check() {
+  if [ "$2" == "$3" ]; then
+    E2E_PASSED=$((E2E_PASSED + 1))
+  else
+    E2E_FAILED=$((E2E_FAILED + 1))
+    printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$3" "$2"
+  fi
+}
+
+# check_contains NAME HAYSTACK NEEDLE
+check_contains() {
+  if [[ "$2" == *"$3"* ]]; then
+    E2E_PASSED=$((E2E_PASSED + 1))
+  else
+    E2E_FAILED=$((E2E_FAILED + 1))
+    printf 'FAIL %s\n  expected to contain: %s\n  actual: %s\n' "$1" "$3" "$2"
+  fi
+}
+
+# A fresh game folder DIR holding OrvaneEmberline.exe that reports VERSION;
+# the registry's MAIN value points at it.
+make_game() {
+  local dir=$1 version=$2
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp "$E2E_BUILD/fakegame_${version//./_}.exe" "$dir/OrvaneEmberline.exe"
+  set_game_folder "$(wine_path "$dir")"
+}
+
+set_game_folder() {
+  wine reg add "$GAME_KEY" /v MAIN /t REG_SZ /d "$1" /f >/dev/null 2>&1
+}
+
+remove_game_key() {
+  wine reg delete "$GAME_KEY" /f >/dev/null 2>&1 || true
+}
+
+# write_text FILE TEXT: the text followed by CR LF, as version members are stored.
+write_text() {
+  mkdir -p "$(dirname "$1")"
+  printf '%s\r\n' "$2" >"$1"
+}
+
+# build_patch PKGDIR OUT.exe
+build_patch() {
+  "$E2E_ORVPACK" build "$1" -o "$2" --stub "$E2E_BUILD/OrvanePatch.exe" >/dev/null
+}
+
+# start_patch EXE: runs the patch in the background from $E2E_WORK/run, with
+# the debugger echo on; finish_patch waits for it and sets PATCH_RC,
+# PATCH_STDOUT and PATCH_DEBUG (the OutputDebugStringA lines).
+start_patch() {
+  rm -rf "$E2E_WORK/run"
+  mkdir -p "$E2E_WORK/run"
+  (cd "$E2E_WORK/run" && WINEDEBUG=fixme-all,err-all,+debugstr timeout 120 wine "$1" \
+     >"$E2E_WORK/run.stdout" 2>"$E2E_WORK/run.stderr"; echo $? >"$E2E_WORK/run.rc") &
+  PATCH_PID=$!
+}
+
+finish_patch() {
+  wait "$PATCH_PID"
+  PATCH_RC=$(cat "$E2E_WORK/run.rc")
+  PATCH_STDOUT=$(cat "$E2E_WORK/run.stdout")
+  PATCH_DEBUG=$(grep -o 'OutputDebugStringA ".*' "$E2E_WORK/run.stderr" | sed 's/^OutputDebugStringA //')
+}
+
+robot() {
+  wine "$E2E_BUILD/robot.exe" "$@" 2>/dev/null | tr -d '\r'
+}
+
+# field NAME OUTPUT: the value of a "name: value" line of robot output.
+field() {
+  printf '%s\n' "$2" | sed -n "s/^$1: //p" | head -1
+}
+
+# run_patch_expecting_box EXE: runs the patch, reads the one message box it
+# shows, presses OK and waits for the exit. Sets BOX plus finish_patch's values.
+run_patch_expecting_box() {
+  start_patch "$1"
+  BOX=$(robot box --press 1 --timeout 30000)
+  finish_patch
+}

@@ -1,0 +1,96 @@
+# Start-up and gating through the real patch executable: every refusal's box
+# (text, caption, icon, buttons), its debugger echo and exit code, and the
+# packages that are accepted.
+
+startup_tests() {
+  local work=$E2E_WORK/startup
+  rm -rf "$work"
+  mkdir -p "$work"
+
+  # A patch to 1.91 for games from 1.75 on, and an add-on for games from 1.20 on.
+  write_text "$work/patch/VERSION/VERSION.TXT" "1.91"
+  write_text "$work/patch/VERSION/REQUIRED_FOR_PATCH.TXT" "1.75"
+  write_text "$work/patch/VERSION/ISPATCH.TXT" "1"
+  build_patch "$work/patch" "$work/patch.exe"
+  write_text "$work/addon/VERSION/VERSION.TXT" "1.91"
+  write_text "$work/addon/VERSION/REQUIRED_FOR_ADDONS.TXT" "1.75"
+  write_text "$work/addon/VERSION/ISPATCH.TXT" "0"
+  write_text "$work/addon/VERSION/NAME.TXT" "Ember Maps"
+  build_patch "$work/addon" "$work/addon.exe"
+
+  local not_installed="Orvane is not installed on your computer or installation is corrupted."
+
+  # R1: no registry key at all.
+  remove_game_key
+  run_patch_expecting_box "$work/patch.exe"
+  check "R1 text" "$(field text "$BOX")" "$not_installed"
+  check "R1 caption" "$(field caption "$BOX")" "Orvane Patch"
+  check "R1 icon" "$(field icon "$BOX")" "stop"
+  check "R1 buttons" "$(field buttons "$BOX")" "1"
+  check "R1 exit code" "$PATCH_RC" "0"
+  check "R1 debugger echo" "$PATCH_DEBUG" "\"$not_installed\\n\""
+
+  # R2: the key without its MAIN value.
+  wine reg add "$GAME_KEY" /f >/dev/null 2>&1
+  run_patch_expecting_box "$work/patch.exe"
+  check "R2 text" "$(field text "$BOX")" "$not_installed"
+  check "R2 exit code" "$PATCH_RC" "0"
+
+  # R3: a game folder without the game, and a game executable without a version.
+  rm -rf "$work/nogame" && mkdir -p "$work/nogame"
+  set_game_folder "$(wine_path "$work/nogame")"
+  run_patch_expecting_box "$work/patch.exe"
+  check "R3 missing game text" "$(field text "$BOX")" "$not_installed"
+  check "R3 missing game exit code" "$PATCH_RC" "1"
+  cp "$E2E_BUILD/robot.exe" "$work/nogame/OrvaneEmberline.exe"
+  run_patch_expecting_box "$work/patch.exe"
+  check "R3 no version text" "$(field text "$BOX")" "$not_installed"
+  check "R3 no version exit code" "$PATCH_RC" "1"
+
+  # R7: the bare program carries no package.
+  make_game "$work/game" 1.85
+  run_patch_expecting_box "$E2E_BUILD/OrvanePatch.exe"
+  check "R7 text" "$(field text "$BOX")" "DATA Resources not found."
+  check "R7 caption" "$(field caption "$BOX")" "Orvane Patch"
+  check "R7 exit code" "$PATCH_RC" "1"
+
+  # R8: below the patch's lower bound, shown on two lines.
+  make_game "$work/game" 1.70
+  run_patch_expecting_box "$work/patch.exe"
+  check "R8 text" "$(field text "$BOX")" 'Game version 1.75 required.\r\nYour current version is 1.70.'
+  check "R8 icon" "$(field icon "$BOX")" "stop"
+  check "R8 exit code" "$PATCH_RC" "1"
+  check "R8 debugger echo" "$PATCH_DEBUG" '"Game version 1.75 required.\r\nYour current version is 1.70.\n"'
+
+  # R8 for an add-on: its own bound.
+  run_patch_expecting_box "$work/addon.exe"
+  check "R8 add-on text" "$(field text "$BOX")" 'Game version 1.75 required.\r\nYour current version is 1.70.'
+  check "R8 add-on exit code" "$PATCH_RC" "1"
+
+  # R9: the installed game is newer than the patch.
+  make_game "$work/game" 1.92
+  run_patch_expecting_box "$work/patch.exe"
+  check "R9 text" "$(field text "$BOX")" 'The version of Orvane (1.92) \nis more recent than this patch version (1.91).'
+  check "R9 exit code" "$PATCH_RC" "1"
+
+  # Accepted: a patch over an older game, over the same version, over a game
+  # whose version text sorts lower (1.100), and an add-on over a newer game.
+  # The registry value may or may not end in a backslash.
+  local accepted
+  for accepted in "patch 1.85" "patch 1.91" "patch 1.100" "addon 1.92"; do
+    set -- $accepted
+    make_game "$work/game" "$2"
+    start_patch "$work/$1.exe"
+    finish_patch
+    check "accepted $accepted exit code" "$PATCH_RC" "0"
+    check "accepted $accepted shows no refusal" "$PATCH_DEBUG" ""
+  done
+  make_game "$work/game" 1.85
+  set_game_folder "$(wine_path "$work/game")\\"
+  start_patch "$work/patch.exe"
+  finish_patch
+  check "folder with its backslash exit code" "$PATCH_RC" "0"
+  remove_game_key
+}
+
+startup_tests
