@@ -1,6 +1,7 @@
 # Top-level driver. `make demo` runs a sample patch under Wine; `make test` runs every test.
 SHELL := /bin/bash
 JOBS ?= 2
+MAKEFLAGS += --no-print-directory
 WIN32_TOOLCHAIN := $(CURDIR)/cmake/mingw-i686.cmake
 
 .PHONY: all build host win32 test-build test test-native test-wine demo bench setup clean screenshots

@@ -63,16 +63,19 @@ build_patch() {
 start_patch() {
   rm -rf "$E2E_WORK/run"
   mkdir -p "$E2E_WORK/run"
-  (cd "$E2E_WORK/run" && WINEDEBUG=fixme-all,err-all,+debugstr timeout 120 wine "$1" \
-     >"$E2E_WORK/run.stdout" 2>"$E2E_WORK/run.stderr"; echo $? >"$E2E_WORK/run.rc") &
+  rm -f "$E2E_WORK/run.rc"
+  (rc=0
+   cd "$E2E_WORK/run" && WINEDEBUG=fixme-all,err-all,+debugstr timeout 120 wine "$1" \
+     >"$E2E_WORK/run.stdout" 2>"$E2E_WORK/run.stderr" || rc=$?
+   echo "$rc" >"$E2E_WORK/run.rc") &
   PATCH_PID=$!
 }
 
 finish_patch() {
-  wait "$PATCH_PID"
-  PATCH_RC=$(cat "$E2E_WORK/run.rc")
+  wait "$PATCH_PID" || true
+  PATCH_RC=$(cat "$E2E_WORK/run.rc" 2>/dev/null || echo "none")
   PATCH_STDOUT=$(cat "$E2E_WORK/run.stdout")
-  PATCH_DEBUG=$(grep -o 'OutputDebugStringA ".*' "$E2E_WORK/run.stderr" | sed 's/^OutputDebugStringA //')
+  PATCH_DEBUG=$( (grep -o 'OutputDebugStringA ".*' "$E2E_WORK/run.stderr" || true) | sed 's/^OutputDebugStringA //')
 }
 
 robot() {
