@@ -68,12 +68,14 @@ set(NATIVE_TEST_SOURCES
   tests/native/pe_image_builder.cpp
   tests/native/resource_reader_test.cpp
   tests/native/version_gating_test.cpp
+  tests/native/orvpack_build_test.cpp
 )
 
 # Win32 unit tests (GoogleTest built with mingw) run under Wine.
 set(WINE_TEST_SOURCES
   tests/wine/startup_test.cpp
   tests/wine/string_table_test.cpp
+  tests/wine/message_box_test.cpp
   tests/wine/robot_session.cpp
   tests/wine/progress_window_test.cpp
   tests/wine/prompts_test.cpp
