@@ -1,32 +1,47 @@
 #include "patch/byte_sum.h"
 
-#include <cstring>
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+#include <emmintrin.h>
+#define ORVANE_BYTE_SUM_SSE2 1
+#endif
+
+namespace {
+
+#if ORVANE_BYTE_SUM_SSE2
+// Unsigned sum of the flipped bytes of the leading multiple of 32 bytes; sets
+// `done` to how many were summed. SSE2 is enabled for this function alone: the
+// patcher is built for plain i686, and every machine that runs it has SSE2.
+__attribute__((target("sse2"))) uint32_t flippedSumSse2(const uint8_t* bytes, size_t size, size_t& done)
+{
+    const __m128i flip = _mm_set1_epi8(char(0x80));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = zero;
+    __m128i b = zero;
+    size_t i = 0;
+    for (; size - i >= 32; i += 32) {
+        __m128i x = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), flip);
+        __m128i y = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16)), flip);
+        a = _mm_add_epi64(a, _mm_sad_epu8(x, zero)); // two 64-bit sums of eight bytes each
+        b = _mm_add_epi64(b, _mm_sad_epu8(y, zero));
+    }
+    uint64_t lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(a, b));
+    done = i;
+    return uint32_t(lanes[0] + lanes[1]);
+}
+#endif
+
+} // namespace
 
 // A signed byte b equals (b ^ 0x80) - 128, so the signed sum is the unsigned
-// sum of the flipped bytes minus 128 per byte. The unsigned sum is taken eight
-// bytes at a time in 16-bit lanes, which stays fast without vectorisation
-// (the patcher is built for size).
+// sum of the flipped bytes minus 128 per byte; SSE2 sums those 32 at a time.
 uint32_t addByteSum(uint32_t running, const uint8_t* bytes, size_t size)
 {
-    const uint64_t flip = 0x8080808080808080ull;
-    const uint64_t lowBytes = 0x00FF00FF00FF00FFull;
     uint32_t unsignedSum = 0;
     size_t i = 0;
-    while (size - i >= 8) {
-        // Each word adds at most 510 to a lane: 128 words stay below 65,536.
-        size_t words = (size - i) / 8;
-        if (words > 128)
-            words = 128;
-        uint64_t lanes = 0;
-        for (size_t w = 0; w < words; ++w, i += 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            word ^= flip;
-            lanes += (word & lowBytes) + ((word >> 8) & lowBytes);
-        }
-        unsignedSum += uint32_t(lanes & 0xFFFF) + uint32_t((lanes >> 16) & 0xFFFF)
-            + uint32_t((lanes >> 32) & 0xFFFF) + uint32_t(lanes >> 48);
-    }
+#if ORVANE_BYTE_SUM_SSE2
+    unsignedSum = flippedSumSse2(bytes, size, i);
+#endif
     for (; i < size; ++i)
         unsignedSum += uint32_t(bytes[i] ^ 0x80);
     return running + unsignedSum - uint32_t(size) * 128u;

@@ -38,7 +38,12 @@ calc() { awk "BEGIN { print $* }"; }
 echo "bench: encoding"
 read -r ORV_TIME ORV_RSS < <(measure build/host/orvpack delta "$OLD" "$NEW" -o "$WORK/delta.upd")
 read -r XD_TIME XD_RSS < <(measure xdelta3 -e -f -S none -s "$OLD" "$NEW" "$WORK/delta.vcdiff")
+# For reference: xdelta3 with a source window that holds the whole old file
+# (its default window is 64 MiB, so it misses copies from far away).
+WINDOW=$(( ($(stat -c %s "$OLD") / 1048576 + 1) * 1048576 ))
+read -r XDB_TIME XDB_RSS < <(measure xdelta3 -e -f -S none -B "$WINDOW" -s "$OLD" "$NEW" "$WORK/delta_b.vcdiff")
 ORV_SIZE=$(stat -c %s "$WORK/delta.upd")
+XDB_SIZE=$(stat -c %s "$WORK/delta_b.vcdiff")
 XD_SIZE=$(stat -c %s "$WORK/delta.vcdiff")
 
 echo "bench: applying ($RUNS runs each, best kept)"
@@ -68,11 +73,14 @@ XD_DEC=$(printf '%s\n' "${xd_times[@]}" | best)
 MB=$(calc "$SIZE / 1000000")
 
 printf '\n== encoder (same pair: %d-byte old, %d-byte new) ==\n' "$(stat -c %s "$OLD")" "$(stat -c %s "$NEW")"
-printf '%-22s %14s %10s %12s\n' "" "delta bytes" "seconds" "peak RSS MB"
-printf '%-22s %14d %10.2f %12.1f\n' "orvpack delta" "$ORV_SIZE" "$ORV_TIME" "$(calc "$ORV_RSS/1024")"
-printf '%-22s %14d %10.2f %12.1f\n' "xdelta3 -e -S none" "$XD_SIZE" "$XD_TIME" "$(calc "$XD_RSS/1024")"
-printf 'size ratio orvpack/xdelta3: %.3f (goal <= 1.1)   time ratio: %.3f (goal <= 1.0)\n' \
+printf '%-26s %14s %10s %12s\n' "" "delta bytes" "seconds" "peak RSS MB"
+printf '%-26s %14d %10.2f %12.1f\n' "orvpack delta" "$ORV_SIZE" "$ORV_TIME" "$(calc "$ORV_RSS/1024")"
+printf '%-26s %14d %10.2f %12.1f\n' "xdelta3 -e -S none" "$XD_SIZE" "$XD_TIME" "$(calc "$XD_RSS/1024")"
+printf '%-26s %14d %10.2f %12.1f\n' "xdelta3 ... -B $WINDOW" "$XDB_SIZE" "$XDB_TIME" "$(calc "$XDB_RSS/1024")"
+printf 'orvpack/xdelta3 -S none:        size %.3f (goal <= 1.1)   time %.3f (goal <= 1.0)\n' \
   "$(calc "$ORV_SIZE / $XD_SIZE")" "$(calc "$ORV_TIME / $XD_TIME")"
+printf 'orvpack/xdelta3 whole window:   size %.3f                 time %.3f\n' \
+  "$(calc "$ORV_SIZE / $XDB_SIZE")" "$(calc "$ORV_TIME / $XDB_TIME")"
 
 printf '\n== apply (%s-byte new file; best of %d) ==\n' "$SIZE" "$RUNS"
 printf '%-30s %9s %9s %14s\n' "" "seconds" "MB/s" "vs cp"
