@@ -47,6 +47,16 @@ startup_tests() {
   check "R3 no version text" "$(field text "$BOX")" "$not_installed"
   check "R3 no version exit code" "$PATCH_RC" "1"
 
+  # An empty value names the folder "\", and a value too long to hold the
+  # game executable's path: neither can hold the game.
+  local long_folder="C:\\$(printf 'x%.0s' $(seq 1 240))"
+  for value in "" "$long_folder"; do
+    set_game_folder "$value"
+    run_patch_expecting_box "$work/patch.exe"
+    check "folder '${value:0:12}' text" "$(field text "$BOX")" "$not_installed"
+    check "folder '${value:0:12}' exit code" "$PATCH_RC" "1"
+  done
+
   # R7: the bare program carries no package.
   make_game "$work/game" 1.85
   run_patch_expecting_box "$E2E_BUILD/OrvanePatch.exe"
