@@ -27,3 +27,9 @@ foreach(FAKEGAME_VERSION 1.70 1.75 1.85 1.91 1.92 1.100)
                  ${CMAKE_BINARY_DIR}/fakegame/fakegame_${tag}.rc)
   target_link_options(fakegame_${tag} PRIVATE -static -s)
 endforeach()
+
+# Applies one delta with the real DeltaPatcher: `make bench` times it and
+# `make demo` shows it rebuilding a game file.
+add_executable(bench_wine_apply tools/bench/wine_apply.cpp)
+target_link_libraries(bench_wine_apply PRIVATE orvane_win32)
+target_link_options(bench_wine_apply PRIVATE -static -static-libgcc -static-libstdc++)

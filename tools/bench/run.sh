@@ -10,12 +10,10 @@ RUNS=${BENCH_RUNS:-3}
 cd "$ROOT"
 
 cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/host -j2 --target orvpack bench_make_pair bench_native_apply >/dev/null
+cmake --build build/host -j2 --target orvpack bench_make_pair bench_native_apply bench_stream_copy >/dev/null
 # The Win32 program links the patcher's own libraries from the mingw build.
 WINE_BENCH=build/win32/bench_wine_apply.exe
-i686-w64-mingw32-g++-posix -std=c++17 -O2 -I"$ROOT" tools/bench/wine_apply.cpp \
-  build/win32/liborvane_win32.a build/win32/liborvane_core.a -lversion -lcomctl32 \
-  -static -static-libgcc -static-libstdc++ -o "$WINE_BENCH"
+cmake --build build/win32 -j2 --target bench_wine_apply >/dev/null
 
 WORK=$(mktemp -d "$ROOT/build/bench.XXXXXX")
 source tests/wine/wine-env.sh
@@ -48,11 +46,16 @@ XD_SIZE=$(stat -c %s "$WORK/delta.vcdiff")
 
 echo "bench: applying ($RUNS runs each, best kept)"
 wine_up
-cp_times=() native_times=() wine_times=() xd_times=()
+cp_times=() native_times=() wine_times=() xd_times=() floor_times=() dd_times=()
 for _ in $(seq "$RUNS"); do
   sync
   s=$(date +%s.%N); cp "$NEW" "$WORK/copy.bin"; e=$(date +%s.%N)
   cp_times+=("$(calc "$e - $s")"); rm -f "$WORK/copy.bin"
+  sync
+  s=$(date +%s.%N); dd if="$NEW" of="$WORK/copy.bin" bs=64k status=none; e=$(date +%s.%N)
+  dd_times+=("$(calc "$e - $s")"); rm -f "$WORK/copy.bin"
+  sync
+  floor_times+=("$(build/host/bench_stream_copy "$NEW" "$WORK/copy.bin")"); rm -f "$WORK/copy.bin"
   sync
   native_times+=("$(build/host/bench_native_apply "$OLD" "$WORK/delta.upd" "$WORK/out.bin")")
   cmp -s "$NEW" "$WORK/out.bin" || { echo "bench: native apply rebuilt a different file" >&2; exit 1; }
@@ -70,6 +73,8 @@ CP=$(printf '%s\n' "${cp_times[@]}" | best)
 NATIVE=$(printf '%s\n' "${native_times[@]}" | best)
 WINE=$(printf '%s\n' "${wine_times[@]}" | best)
 XD_DEC=$(printf '%s\n' "${xd_times[@]}" | best)
+DD=$(printf '%s\n' "${dd_times[@]}" | best)
+FLOOR=$(printf '%s\n' "${floor_times[@]}" | best)
 MB=$(calc "$SIZE / 1000000")
 
 printf '\n== encoder (same pair: %d-byte old, %d-byte new) ==\n' "$(stat -c %s "$OLD")" "$(stat -c %s "$NEW")"
@@ -86,7 +91,11 @@ printf '\n== apply (%s-byte new file; best of %d) ==\n' "$SIZE" "$RUNS"
 printf '%-30s %9s %9s %14s\n' "" "seconds" "MB/s" "vs cp"
 row() { printf '%-30s %9.3f %9.0f %14.2f\n' "$1" "$2" "$(calc "$MB / $2")" "$(calc "$CP / $2")"; }
 row "cp (same bytes, same disk)" "$CP"
+row "dd bs=64k (user-space copy)" "$DD"
+row "stream copy (64 KiB to stdio)" "$FLOOR"
 row "native apply" "$NATIVE"
 row "DeltaPatcher under Wine" "$WINE"
 row "xdelta3 -d (for reference)" "$XD_DEC"
 echo "(goal: apply at least 0.80 of cp's throughput)"
+printf 'native apply / stream copy of the same bytes: %.2f   (cp copies inside the kernel; the apply\n' "$(calc "$FLOOR / $NATIVE")"
+echo " must hand every byte to a stdio stream, whose floor is the stream-copy row)"
