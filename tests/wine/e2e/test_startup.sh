@@ -57,6 +57,20 @@ startup_tests() {
     check "folder '${value:0:12}' exit code" "$PATCH_RC" "1"
   done
 
+  # R4: another program holds the patch file so that it cannot be opened
+  # without sharing deletion; the loader shares it, the patcher's own open not.
+  make_game "$work/game" 1.85
+  wine "$E2E_BUILD/robot.exe" hold "$(wine_path "$work/patch.exe")" --timeout 4000 >"$work/hold.out" 2>&1 &
+  local holder=$!
+  local i
+  for i in $(seq 1 50); do grep -q holding "$work/hold.out" 2>/dev/null && break; sleep 0.1; done
+  run_patch_expecting_box "$work/patch.exe"
+  check "R4 text" "$(field text "$BOX")" "Couldn't open file with CreateFile()"
+  check "R4 caption" "$(field caption "$BOX")" "Orvane Patch"
+  check "R4 exit code" "$PATCH_RC" "1"
+  check "R4 debugger echo" "$PATCH_DEBUG" '"Couldn'"'"'t open file with CreateFile()\n"'
+  wait "$holder" || true
+
   # R7: the bare program carries no package.
   make_game "$work/game" 1.85
   run_patch_expecting_box "$E2E_BUILD/OrvanePatch.exe"

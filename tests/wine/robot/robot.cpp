@@ -7,6 +7,8 @@
 //   robot gone [--timeout MS]                  wait until no box or dialog is shown
 //   robot shot FILE.bmp [--wait-enabled] [--wait-text TEXT] [--timeout MS]
 //                                              save the progress dialog as a 24-bit BMP
+//   robot hold FILE [--timeout MS]             keep FILE open for deleting (sharing all but
+//                                              deletion with others) until MS have passed
 #include <windows.h>
 
 #include <cstdio>
@@ -298,9 +300,25 @@ int runGone(DWORD timeoutMs) {
 
 }  // namespace
 
+// Another program holding a file the way an installer or a virus scanner
+// might: readers that do not share deletion are refused, the loader is not.
+int runHold(const char* path, DWORD timeoutMs) {
+    HANDLE file = CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        std::printf("error: cannot hold %s\n", path);
+        return 1;
+    }
+    std::printf("holding: %s\n", path);
+    std::fflush(stdout);
+    Sleep(timeoutMs);
+    CloseHandle(file);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: robot box|dialog|gone|shot [options]\n");
+        std::fprintf(stderr, "usage: robot box|dialog|gone|shot|hold [options]\n");
         return 2;
     }
     std::string command = argv[1];
@@ -311,6 +329,8 @@ int main(int argc, char** argv) {
     const char* shotPath = nullptr;
     int first = 2;
     if (command == "shot" && argc > 2) shotPath = argv[first++];
+    const char* holdPath = nullptr;
+    if (command == "hold" && argc > 2) holdPath = argv[first++];
     for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--timeout" && i + 1 < argc) timeoutMs = std::strtoul(argv[++i], nullptr, 10);
@@ -323,6 +343,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (command == "hold" && holdPath) return runHold(holdPath, timeoutMs);
     if (command == "box") return runBox(pressId, timeoutMs);
     if (command == "dialog") return runDialog(pressOk, waitEnabled, waitText, timeoutMs);
     if (command == "gone") return runGone(timeoutMs);
