@@ -2,34 +2,31 @@
 
 MappedFile::MappedFile() : fileHandle(nullptr), mappingHandle(nullptr), view(nullptr), viewLength(0) {}
 
-MappedFile::~MappedFile() { close(); }
+MappedFile::~MappedFile() {
+    close();
+}
 
-void MappedFile::open(const char* name, int32_t offset, int32_t length)
-{
+void MappedFile::open(const char* name, int32_t offset, int32_t length) {
     close();
     viewLength = 0;
     mappingHandle = nullptr;
     view = nullptr;
     fileHandle = nullptr;
-    if (length <= 0)
-        return;
-    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
+    if (length <= 0) return;
+    HANDLE file =
+        CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
     fileHandle = file;
     mapRange(fileHandle, offset, length);
 }
 
-void MappedFile::mapRange(HANDLE file, int32_t offset, int32_t length)
-{
+void MappedFile::mapRange(HANDLE file, int32_t offset, int32_t length) {
     // Sizes are signed 32-bit values; a file of 2 GiB or more (or one whose
     // size cannot be read) would clamp to a wrong range, so it is treated as
     // unreadable: no mapping, no view.
     DWORD sizeHigh = 0;
     DWORD sizeLow = GetFileSize(file, &sizeHigh);
-    if (sizeHigh != 0 || sizeLow > 0x7FFFFFFFu)
-        return;
+    if (sizeHigh != 0 || sizeLow > 0x7FFFFFFFu) return;
     int32_t size = int32_t(sizeLow);
 
     if (offset < 0)
@@ -43,14 +40,12 @@ void MappedFile::mapRange(HANDLE file, int32_t offset, int32_t length)
         length = remaining;
 
     mappingHandle = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!mappingHandle)
-        return;
+    if (!mappingHandle) return;
     view = MapViewOfFile(mappingHandle, FILE_MAP_READ, 0, DWORD(offset), SIZE_T(length));
     viewLength = length;
 }
 
-int MappedFile::close()
-{
+int MappedFile::close() {
     if (view) {
         UnmapViewOfFile(view);
         view = nullptr;

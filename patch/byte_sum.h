@@ -7,9 +7,10 @@
 // Adds the bytes to a running sum kept as unsigned so that wrapping is defined.
 uint32_t addByteSum(uint32_t running, const uint8_t* bytes, size_t size);
 
-inline int32_t byteSumToSigned(uint32_t sum) { return int32_t(sum); }
+inline int32_t byteSumToSigned(uint32_t sum) {
+    return int32_t(sum);
+}
 
-inline int32_t byteSum(const uint8_t* bytes, size_t size)
-{
+inline int32_t byteSum(const uint8_t* bytes, size_t size) {
     return byteSumToSigned(addByteSum(0, bytes, size));
 }

@@ -17,7 +17,7 @@ public:
 };
 
 struct DeltaHeader {
-    bool hasKind;        // false for an empty delta
+    bool hasKind;  // false for an empty delta
     uint8_t kind;
     int32_t newSize;
     int32_t oldSize;
@@ -25,25 +25,25 @@ struct DeltaHeader {
 };
 
 enum class DeltaResult {
-    built,               // new file complete, size and byte sum right
-    removeNew,           // kind 2: the caller removes the new file
-    emptyDelta,          // not even a kind byte
-    unknownKind,         // kind other than 0, 1, 2; nothing written
-    oldSizeMismatch,     // oldSize differs from the old range's size; nothing written
-    outOfPairs,          // another pair was due but fewer than 4 bytes remained
-    copyOutsideOld,      // a copy range reaches outside the old range
-    literalOutsideDelta, // a literal run reaches past the end of the delta
-    writeFailed,         // the sink refused a piece or could not finish
-    badChecksum,         // byte sum differs from the stored checksum
-    badSize,             // bytes produced differ from newSize
+    built,                // new file complete, size and byte sum right
+    removeNew,            // kind 2: the caller removes the new file
+    emptyDelta,           // not even a kind byte
+    unknownKind,          // kind other than 0, 1, 2; nothing written
+    oldSizeMismatch,      // oldSize differs from the old range's size; nothing written
+    outOfPairs,           // another pair was due but fewer than 4 bytes remained
+    copyOutsideOld,       // a copy range reaches outside the old range
+    literalOutsideDelta,  // a literal run reaches past the end of the delta
+    writeFailed,          // the sink refused a piece or could not finish
+    badChecksum,          // byte sum differs from the stored checksum
+    badSize,              // bytes produced differ from newSize
 };
 
 struct DeltaOutcome {
     DeltaResult result;
     DeltaHeader header;
-    int32_t produced;     // bytes handed to the sink; saturates at INT32_MAX
-    int32_t sum;          // byte sum of those bytes
-    int32_t checksum;     // stored checksum (0 when missing); valid from badChecksum on
+    int32_t produced;  // bytes handed to the sink; saturates at INT32_MAX
+    int32_t sum;       // byte sum of those bytes
+    int32_t checksum;  // stored checksum (0 when missing); valid from badChecksum on
     // The offending range for copyOutsideOld (copyOffset, copyCount) and
     // literalOutsideDelta (addCount, and its start offset in the delta).
     int32_t rangeOffset;

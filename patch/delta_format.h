@@ -6,15 +6,15 @@
 #include <cstdint>
 
 enum DeltaKind : uint8_t {
-    DeltaKindBuild = 0,        // build the new file; the old file may be absent
-    DeltaKindBuildFromOld = 1, // build the new file; an unreadable old file is only a warning
-    DeltaKindRemove = 2,       // remove the new file; nothing after the kind byte is read
+    DeltaKindBuild = 0,         // build the new file; the old file may be absent
+    DeltaKindBuildFromOld = 1,  // build the new file; an unreadable old file is only a warning
+    DeltaKindRemove = 2,        // remove the new file; nothing after the kind byte is read
 };
 
-constexpr size_t kDeltaHeaderSize = 9;      // kind, newSize, oldSize
+constexpr size_t kDeltaHeaderSize = 9;  // kind, newSize, oldSize
 constexpr size_t kDeltaFieldSize = 4;
-constexpr size_t kDeltaPieceSize = 65536;   // largest piece handed to the output at once
-constexpr int32_t kDeltaMaxFileSize = 0x7FFFFFFF; // sizes are signed 32-bit counts
+constexpr size_t kDeltaPieceSize = 65536;          // largest piece handed to the output at once
+constexpr int32_t kDeltaMaxFileSize = 0x7FFFFFFF;  // sizes are signed 32-bit counts
 
 // A read-only run of bytes; `bytes` may be null only when `size` is 0.
 struct ByteRange {
@@ -24,18 +24,15 @@ struct ByteRange {
 
 // Reads the 4-byte field at `pos` when it lies wholly inside `range`, and
 // moves `pos` past it. A field that does not fit reads as 0 and consumes nothing.
-inline int32_t readDeltaField(ByteRange range, size_t& pos)
-{
-    if (pos > range.size || range.size - pos < kDeltaFieldSize)
-        return 0;
+inline int32_t readDeltaField(ByteRange range, size_t& pos) {
+    if (pos > range.size || range.size - pos < kDeltaFieldSize) return 0;
     const uint8_t* p = range.bytes + pos;
     uint32_t value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     pos += kDeltaFieldSize;
     return int32_t(value);
 }
 
-inline void storeDeltaField(uint8_t* out, int32_t value)
-{
+inline void storeDeltaField(uint8_t* out, int32_t value) {
     uint32_t v = uint32_t(value);
     out[0] = uint8_t(v);
     out[1] = uint8_t(v >> 8);

@@ -15,22 +15,14 @@ const char kIncompatible[] = "Incompatible patch version.\n";
 // Any short write or failed close marks the output as failed.
 class StreamSink : public DeltaSink {
 public:
-    explicit StreamSink(FILE* stream) : stream_(stream)
-    {
-        std::setvbuf(stream_, nullptr, _IOFBF, 0x4000);
-    }
+    explicit StreamSink(FILE* stream) : stream_(stream) { std::setvbuf(stream_, nullptr, _IOFBF, 0x4000); }
     ~StreamSink() override { close(); }
 
-    bool write(const uint8_t* bytes, size_t size) override
-    {
-        return std::fwrite(bytes, 1, size, stream_) == size;
-    }
+    bool write(const uint8_t* bytes, size_t size) override { return std::fwrite(bytes, 1, size, stream_) == size; }
     bool finish() override { return close(); }
 
-    bool close()
-    {
-        if (!stream_)
-            return true;
+    bool close() {
+        if (!stream_) return true;
         bool ok = std::ferror(stream_) == 0;
         ok = std::fclose(stream_) == 0 && ok;
         stream_ = nullptr;
@@ -41,81 +33,68 @@ private:
     FILE* stream_;
 };
 
-ByteRange rangeOf(const MappedFile& file)
-{
-    if (!file.view)
-        return ByteRange{nullptr, 0};
+ByteRange rangeOf(const MappedFile& file) {
+    if (!file.view) return ByteRange{nullptr, 0};
     return ByteRange{static_cast<const uint8_t*>(file.view), size_t(file.viewLength)};
 }
 
 // Reports a wrong delta, and removes the output when asked to.
-void reportFailure(const DeltaOutcome& out, const char* newPath, const char* deltaPath,
-                   int32_t oldLength, int32_t deltaLength)
-{
+void reportFailure(const DeltaOutcome& out, const char* newPath, const char* deltaPath, int32_t oldLength,
+                   int32_t deltaLength) {
     switch (out.result) {
-    case DeltaResult::writeFailed:
-        std::printf("Cannot write %s\n", newPath);
-        writePatchLog("Cannot write %s\n", newPath);
-        break;
-    case DeltaResult::copyOutsideOld:
-        std::fputs(kIncompatible, stdout);
-        writePatchLog("File %s: copy range outside the old file: %d bytes at %d (old=%d)\n",
-                      deltaPath, out.rangeCount, out.rangeOffset, oldLength);
-        break;
-    case DeltaResult::literalOutsideDelta:
-        std::fputs(kIncompatible, stdout);
-        writePatchLog("File %s: literal run past the end: %d bytes at %d (delta=%d)\n",
-                      deltaPath, out.rangeCount, out.rangeOffset, deltaLength);
-        break;
-    case DeltaResult::badChecksum:
-        std::fputs(kIncompatible, stdout);
-        writePatchLog("File %s: bad checksum: %d (expected=%d)\n", newPath, out.sum, out.checksum);
-        break;
-    case DeltaResult::badSize:
-        std::fputs(kIncompatible, stdout);
-        writePatchLog("File %s: bad size: %d (expected=%d)\n", newPath, out.produced,
-                      out.header.newSize);
-        break;
-    default: // outOfPairs: no message
-        break;
+        case DeltaResult::writeFailed:
+            std::printf("Cannot write %s\n", newPath);
+            writePatchLog("Cannot write %s\n", newPath);
+            break;
+        case DeltaResult::copyOutsideOld:
+            std::fputs(kIncompatible, stdout);
+            writePatchLog("File %s: copy range outside the old file: %d bytes at %d (old=%d)\n", deltaPath,
+                          out.rangeCount, out.rangeOffset, oldLength);
+            break;
+        case DeltaResult::literalOutsideDelta:
+            std::fputs(kIncompatible, stdout);
+            writePatchLog("File %s: literal run past the end: %d bytes at %d (delta=%d)\n", deltaPath, out.rangeCount,
+                          out.rangeOffset, deltaLength);
+            break;
+        case DeltaResult::badChecksum:
+            std::fputs(kIncompatible, stdout);
+            writePatchLog("File %s: bad checksum: %d (expected=%d)\n", newPath, out.sum, out.checksum);
+            break;
+        case DeltaResult::badSize:
+            std::fputs(kIncompatible, stdout);
+            writePatchLog("File %s: bad size: %d (expected=%d)\n", newPath, out.produced, out.header.newSize);
+            break;
+        default:  // outOfPairs: no message
+            break;
     }
 }
 
-bool endsWithUpd(const char* name)
-{
+bool endsWithUpd(const char* name) {
     const char* dot = std::strrchr(name, '.');
-    if (!dot)
-        return false;
+    if (!dot) return false;
     const char* want = ".upd";
     for (; *dot && *want; ++dot, ++want) {
         char c = *dot;
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != *want)
-            return false;
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c != *want) return false;
     }
     return *dot == 0 && *want == 0;
 }
 
 // dir + name into a 1024-byte buffer, optionally cut at the last '.'.
-bool joinPath(char (&out)[1024], const char* dir, const char* name, bool cutExtension)
-{
+bool joinPath(char (&out)[1024], const char* dir, const char* name, bool cutExtension) {
     int n = std::snprintf(out, sizeof out, "%s%s", dir, name);
-    if (n < 0 || size_t(n) >= sizeof out)
-        return false;
+    if (n < 0 || size_t(n) >= sizeof out) return false;
     if (cutExtension) {
         char* dot = std::strrchr(out, '.');
-        if (dot)
-            *dot = 0;
+        if (dot) *dot = 0;
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool DeltaPatcher::apply(const char* newPath, const char* deltaPath, const char* oldPath,
-                         bool removeOnFailure)
-{
+bool DeltaPatcher::apply(const char* newPath, const char* deltaPath, const char* oldPath, bool removeOnFailure) {
     oldFile.open(oldPath, 0, MappedFile::kWholeFile);
     deltaFile.open(deltaPath, 0, MappedFile::kWholeFile);
     if (!deltaFile.view) {
@@ -129,25 +108,24 @@ bool DeltaPatcher::apply(const char* newPath, const char* deltaPath, const char*
 
     DeltaHeader header = readDeltaHeader(delta);
     switch (header.kind) {
-    case DeltaKindBuild:
-        break;
-    case DeltaKindBuildFromOld:
-        if (!oldFile.view) {
-            std::printf("Warning: Cannot read %s\n", oldPath);
-            writePatchLog("Cannot read %s\n", oldPath);
-        }
-        break;
-    case DeltaKindRemove:
-        std::remove(newPath);
-        return true;
-    default:
-        return false;
+        case DeltaKindBuild:
+            break;
+        case DeltaKindBuildFromOld:
+            if (!oldFile.view) {
+                std::printf("Warning: Cannot read %s\n", oldPath);
+                writePatchLog("Cannot read %s\n", oldPath);
+            }
+            break;
+        case DeltaKindRemove:
+            std::remove(newPath);
+            return true;
+        default:
+            return false;
     }
 
     if (header.oldSize != oldLength) {
         std::fputs(kIncompatible, stdout);
-        writePatchLog("File %s: bad size: %d (old=%d, new=%d)\n", oldPath, oldLength,
-                      header.oldSize, header.newSize);
+        writePatchLog("File %s: bad size: %d (old=%d, new=%d)\n", oldPath, oldLength, header.oldSize, header.newSize);
         return false;
     }
 
@@ -164,33 +142,30 @@ bool DeltaPatcher::apply(const char* newPath, const char* deltaPath, const char*
     }
     if (out.result != DeltaResult::built) {
         reportFailure(out, newPath, deltaPath, oldLength, int32_t(delta.size));
-        if (removeOnFailure)
-            std::remove(newPath);
+        if (removeOnFailure) std::remove(newPath);
         return false;
     }
     closeInputs();
     return true;
 }
 
-bool DeltaPatcher::applyNamed(const char* newDir, const char* deltaDir, const char* oldDir,
-                              const char* name)
-{
-    if (!endsWithUpd(name))
-        return true;
+bool DeltaPatcher::applyNamed(const char* newDir, const char* deltaDir, const char* oldDir, const char* name) {
+    if (!endsWithUpd(name)) return true;
     char newPath[1024];
     char deltaPath[1024];
     char oldPath[1024];
     // Longer paths are outside the design; refusing beats patching a cut name.
-    if (!joinPath(newPath, newDir, name, true) || !joinPath(deltaPath, deltaDir, name, false)
-        || !joinPath(oldPath, oldDir, name, true))
+    if (!joinPath(newPath, newDir, name, true) || !joinPath(deltaPath, deltaDir, name, false) ||
+        !joinPath(oldPath, oldDir, name, true))
         return false;
     return apply(newPath, deltaPath, oldPath, true);
 }
 
-void DeltaPatcher::closeInputs()
-{
+void DeltaPatcher::closeInputs() {
     deltaFile.close();
     oldFile.close();
 }
 
-DeltaPatcher* createDeltaPatcher() { return new (std::nothrow) DeltaPatcher(); }
+DeltaPatcher* createDeltaPatcher() {
+    return new (std::nothrow) DeltaPatcher();
+}

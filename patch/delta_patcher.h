@@ -6,10 +6,8 @@
 
 class DeltaPatcher : public PatchAction {
 public:
-    bool apply(const char* newPath, const char* deltaPath, const char* oldPath,
-               bool removeOnFailure) override;
-    bool applyNamed(const char* newDir, const char* deltaDir, const char* oldDir,
-                    const char* name) override;
+    bool apply(const char* newPath, const char* deltaPath, const char* oldPath, bool removeOnFailure) override;
+    bool applyNamed(const char* newDir, const char* deltaDir, const char* oldDir, const char* name) override;
     void closeInputs() override;
 
 private:

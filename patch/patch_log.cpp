@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-void writePatchLog(const char* format, ...)
-{
+void writePatchLog(const char* format, ...) {
     char text[1024];
     va_list args;
     va_start(args, format);

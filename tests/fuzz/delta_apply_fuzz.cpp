@@ -13,21 +13,15 @@ class CheckingSink : public DeltaSink {
 public:
     explicit CheckingSink(int failWriteAt, bool failFinish) : failWriteAt_(failWriteAt), failFinish_(failFinish) {}
 
-    bool write(const uint8_t* bytes, size_t size) override
-    {
-        if (size == 0 || size > kDeltaPieceSize || finished_)
-            std::abort();
-        if (pieces_++ == failWriteAt_)
-            return false;
-        for (size_t i = 0; i < size; ++i)
-            sum += uint32_t(int32_t(int8_t(bytes[i])));
+    bool write(const uint8_t* bytes, size_t size) override {
+        if (size == 0 || size > kDeltaPieceSize || finished_) std::abort();
+        if (pieces_++ == failWriteAt_) return false;
+        for (size_t i = 0; i < size; ++i) sum += uint32_t(int32_t(int8_t(bytes[i])));
         total += size;
         return true;
     }
-    bool finish() override
-    {
-        if (finished_)
-            std::abort();
+    bool finish() override {
+        if (finished_) std::abort();
         finished_ = true;
         return !failFinish_;
     }
@@ -42,18 +36,15 @@ private:
     bool finished_ = false;
 };
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size < 3)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
     size_t oldLength = size_t(data[0]) | size_t(data[1]) << 8;
     uint8_t control = data[2];
     data += 3;
     size -= 3;
-    if (oldLength > size)
-        oldLength = size;
+    if (oldLength > size) oldLength = size;
     ByteRange old{oldLength ? data : nullptr, oldLength};
     ByteRange delta{size > oldLength ? data + oldLength : nullptr, size - oldLength};
 
@@ -63,14 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckingSink sink(failWriteAt, failFinish);
     DeltaOutcome out = applyDelta(old, delta, sink);
 
-    if (int32_t(sink.sum) != out.sum)
+    if (int32_t(sink.sum) != out.sum) std::abort();
+    if (sink.total < uint64_t(INT32_MAX) && int64_t(sink.total) != out.produced) std::abort();
+    if (sink.total > old.size + delta.size)  // every byte comes from one of the two inputs
         std::abort();
-    if (sink.total < uint64_t(INT32_MAX) && int64_t(sink.total) != out.produced)
-        std::abort();
-    if (sink.total > old.size + delta.size) // every byte comes from one of the two inputs
-        std::abort();
-    if (out.result == DeltaResult::built
-        && (out.produced != out.header.newSize || out.sum != out.checksum))
+    if (out.result == DeltaResult::built && (out.produced != out.header.newSize || out.sum != out.checksum))
         std::abort();
     return 0;
 }

@@ -16,8 +16,7 @@ namespace {
 
 class VectorOutput : public ByteOutput {
 public:
-    bool write(const uint8_t* b, size_t n) override
-    {
+    bool write(const uint8_t* b, size_t n) override {
         bytes.insert(bytes.end(), b, b + n);
         return true;
     }
@@ -26,8 +25,7 @@ public:
 
 class VectorSink : public DeltaSink {
 public:
-    bool write(const uint8_t* b, size_t n) override
-    {
+    bool write(const uint8_t* b, size_t n) override {
         bytes.insert(bytes.end(), b, b + n);
         return true;
     }
@@ -35,17 +33,14 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size < 2)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
     size_t oldLength = size_t(data[0]) | size_t(data[1]) << 8;
     data += 2;
     size -= 2;
-    if (oldLength > size)
-        oldLength = size;
+    if (oldLength > size) oldLength = size;
     std::vector<uint8_t> oldFile(data, data + oldLength);
 
     // Each byte of the rest either stands for itself or, when it is 0xFF and
@@ -64,16 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     bool oldExists = !(oldLength & 1) || !oldFile.empty();
     VectorOutput delta;
-    if (encodeDelta(ByteRange{oldFile.data(), oldFile.size()}, oldExists,
-                    ByteRange{newFile.data(), newFile.size()}, delta) != EncodeResult::ok)
+    if (encodeDelta(ByteRange{oldFile.data(), oldFile.size()}, oldExists, ByteRange{newFile.data(), newFile.size()},
+                    delta) != EncodeResult::ok)
         std::abort();
     VectorSink rebuilt;
     ByteRange old = oldExists ? ByteRange{oldFile.data(), oldFile.size()} : ByteRange{nullptr, 0};
     DeltaOutcome out = applyDelta(old, ByteRange{delta.bytes.data(), delta.bytes.size()}, rebuilt);
-    if (out.result != DeltaResult::built || rebuilt.bytes != newFile)
-        std::abort();
+    if (out.result != DeltaResult::built || rebuilt.bytes != newFile) std::abort();
     // A delta never needs more than the literal form: header, one pair, checksum.
-    if (delta.bytes.size() > newFile.size() + 25)
-        std::abort();
+    if (delta.bytes.size() > newFile.size() + 25) std::abort();
     return 0;
 }

@@ -13,16 +13,14 @@ namespace {
 
 class BytesOutput : public ByteOutput {
 public:
-    bool write(const uint8_t* b, size_t n) override
-    {
+    bool write(const uint8_t* b, size_t n) override {
         bytes.insert(bytes.end(), b, b + n);
         return true;
     }
     Bytes bytes;
 };
 
-Bytes encode(const Bytes& oldFile, bool oldExists, const Bytes& newFile)
-{
+Bytes encode(const Bytes& oldFile, bool oldExists, const Bytes& newFile) {
     BytesOutput out;
     EXPECT_EQ(encodeDelta(rangeOf(oldFile), oldExists, rangeOf(newFile), out), EncodeResult::ok);
     return out.bytes;
@@ -31,8 +29,7 @@ Bytes encode(const Bytes& oldFile, bool oldExists, const Bytes& newFile)
 // Walks a delta as a strict reader would and checks what the reader itself
 // skips or tolerates: exact addPosition, copy ranges inside the old file,
 // positive counts adding up to newSize, nothing after the checksum.
-void expectWellFormed(const Bytes& delta, size_t oldSize)
-{
+void expectWellFormed(const Bytes& delta, size_t oldSize) {
     ByteRange d = rangeOf(delta);
     size_t pos = 1;
     int32_t newSize = readDeltaField(d, pos);
@@ -61,8 +58,7 @@ void expectWellFormed(const Bytes& delta, size_t oldSize)
     EXPECT_EQ(delta.size(), pos + 4) << "checksum ends the delta";
 }
 
-void expectRoundTrip(const Bytes& oldFile, bool oldExists, const Bytes& newFile, size_t maxDelta)
-{
+void expectRoundTrip(const Bytes& oldFile, bool oldExists, const Bytes& newFile, size_t maxDelta) {
     Bytes delta = encode(oldFile, oldExists, newFile);
     EXPECT_EQ(delta[0], oldExists ? 1 : 0);
     expectWellFormed(delta, oldExists ? oldFile.size() : 0);
@@ -75,32 +71,34 @@ void expectRoundTrip(const Bytes& oldFile, bool oldExists, const Bytes& newFile,
     EXPECT_EQ(encode(oldFile, oldExists, newFile), delta) << "not deterministic";
 }
 
-Bytes concat(std::initializer_list<Bytes> parts)
-{
+Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
-Bytes slice(const Bytes& b, size_t from, size_t count)
-{
+Bytes slice(const Bytes& b, size_t from, size_t count) {
     return Bytes(b.begin() + from, b.begin() + from + count);
 }
 
-TEST(DeltaEncoder, UnchangedFileGivesThe25ByteForm)
-{
+TEST(DeltaEncoder, UnchangedFileGivesThe25ByteForm) {
     for (size_t size : {1, 16, 330407}) {
         Bytes file = randomBytes(size, size);
         Bytes delta = encode(file, true, file);
-        Bytes expected = DeltaBytes().kind(1).i32(int32_t(size)).i32(int32_t(size))
-                             .i32(int32_t(size)).i32(0).i32(0).i32(naiveByteSum(file)).bytes();
+        Bytes expected = DeltaBytes()
+                             .kind(1)
+                             .i32(int32_t(size))
+                             .i32(int32_t(size))
+                             .i32(int32_t(size))
+                             .i32(0)
+                             .i32(0)
+                             .i32(naiveByteSum(file))
+                             .bytes();
         EXPECT_EQ(delta, expected) << size << " bytes";
     }
 }
 
-TEST(DeltaEncoder, WorkedExampleByteForByte)
-{
+TEST(DeltaEncoder, WorkedExampleByteForByte) {
     Bytes file(330407, 7);
     std::fill(file.begin(), file.begin() + 109639, 8);
     const Bytes expected = {0x01, 0xA7, 0x0A, 0x05, 0x00, 0xA7, 0x0A, 0x05, 0x00, 0xA7, 0x0A, 0x05, 0x00,
@@ -108,14 +106,12 @@ TEST(DeltaEncoder, WorkedExampleByteForByte)
     EXPECT_EQ(encode(file, true, file), expected);
 }
 
-TEST(DeltaEncoder, SmallInPlaceChangeGivesThe44ByteForm)
-{
+TEST(DeltaEncoder, SmallInPlaceChangeGivesThe44ByteForm) {
     const size_t n = 33889;
     for (size_t a : {size_t(0), size_t(1000), n - 3}) {
         Bytes oldFile = randomBytes(n, 11);
         Bytes newFile = oldFile;
-        for (size_t i = a; i < a + 3; ++i)
-            newFile[i] = uint8_t(oldFile[i] ^ 0x5A);
+        for (size_t i = a; i < a + 3; ++i) newFile[i] = uint8_t(oldFile[i] ^ 0x5A);
         Bytes literal = slice(newFile, a, 3);
         DeltaBytes expected;
         expected.kind(1).i32(int32_t(n)).i32(int32_t(n));
@@ -124,8 +120,7 @@ TEST(DeltaEncoder, SmallInPlaceChangeGivesThe44ByteForm)
         else
             expected.i32(0);
         expected.i32(3).i32(int32_t(a)).raw(literal);
-        if (a + 3 < n)
-            expected.i32(int32_t(n - a - 3)).i32(int32_t(a + 3)).i32(0);
+        if (a + 3 < n) expected.i32(int32_t(n - a - 3)).i32(int32_t(a + 3)).i32(0);
         expected.i32(naiveByteSum(newFile));
         Bytes delta = encode(oldFile, true, newFile);
         EXPECT_EQ(delta, expected.bytes()) << "change at " << a;
@@ -135,17 +130,15 @@ TEST(DeltaEncoder, SmallInPlaceChangeGivesThe44ByteForm)
     }
 }
 
-TEST(DeltaEncoder, EmptyNewFileGivesThe13ByteForm)
-{
+TEST(DeltaEncoder, EmptyNewFileGivesThe13ByteForm) {
     Bytes oldFile = bytesOf("abc");
     EXPECT_EQ(encode(oldFile, true, {}), DeltaBytes().kind(1).i32(0).i32(3).i32(0).bytes());
     EXPECT_EQ(encode({}, false, {}), DeltaBytes().kind(0).i32(0).i32(0).i32(0).bytes());
 }
 
-TEST(DeltaEncoder, RoundTrips)
-{
+TEST(DeltaEncoder, RoundTrips) {
     const Bytes base = randomBytes(300000, 21);
-    Bytes text; // compressible data with many repeats, like game text files
+    Bytes text;  // compressible data with many repeats, like game text files
     for (int i = 0; text.size() < 200000; ++i) {
         std::string line = "item " + std::to_string(i % 977) + " = value " + std::to_string(i * 7 % 13) + "\n";
         text.insert(text.end(), line.begin(), line.end());
@@ -162,30 +155,57 @@ TEST(DeltaEncoder, RoundTrips)
     const Case cases[] = {
         {"identical", [&] { return base; }, true, [&] { return base; }, 25},
         {"small change in place", [&] { return base; }, true,
-         [&] { Bytes b = base; b[5000] ^= 1; b[5001] ^= 1; b[200000] ^= 0x80; return b; }, 100},
+         [&] {
+             Bytes b = base;
+             b[5000] ^= 1;
+             b[5001] ^= 1;
+             b[200000] ^= 0x80;
+             return b;
+         },
+         100},
         {"insertion", [&] { return base; }, true,
-         [&] { return concat({slice(base, 0, 1234), randomBytes(500, 1), slice(base, 1234, base.size() - 1234)}); },
+         [&] {
+             return concat({slice(base, 0, 1234), randomBytes(500, 1), slice(base, 1234, base.size() - 1234)});
+         },
          600},
         {"deletion", [&] { return base; }, true,
-         [&] { return concat({slice(base, 0, 77777), slice(base, 90000, base.size() - 90000)}); }, 60},
+         [&] {
+             return concat({slice(base, 0, 77777), slice(base, 90000, base.size() - 90000)});
+         },
+         60},
         {"moved blocks, offsets going backwards", [&] { return base; }, true,
-         [&] { return concat({slice(base, 200000, 100000), slice(base, 0, 100000), slice(base, 100000, 100000)}); },
+         [&] {
+             return concat({slice(base, 200000, 100000), slice(base, 0, 100000), slice(base, 100000, 100000)});
+         },
          80},
         {"repeated blocks", [&] { return base; }, true,
-         [&] { return concat({slice(base, 1000, 5000), slice(base, 1000, 5000), slice(base, 1000, 5000), base}); },
+         [&] {
+             return concat({slice(base, 1000, 5000), slice(base, 1000, 5000), slice(base, 1000, 5000), base});
+         },
          120},
         {"unaligned copies of short pieces", [&] { return base; }, true,
          [&] {
              Bytes b;
-             for (size_t i = 0; i < 200; ++i)
-                 b = concat({b, slice(base, (i * 7919 + 13) % 290000, 40 + i % 50)});
+             for (size_t i = 0; i < 200; ++i) b = concat({b, slice(base, (i * 7919 + 13) % 290000, 40 + i % 50)});
              return b;
          },
          200 * 40},
         {"repetitive text with an edit", [&] { return text; }, true,
-         [&] { Bytes b = text; b.insert(b.begin() + 100000, {'X', 'Y', 'Z'}); return b; }, 200},
-        {"long runs of zeros", [&] { return concat({zeros, base, zeros}); }, true,
-         [&] { return concat({base, zeros, zeros}); }, 80},
+         [&] {
+             Bytes b = text;
+             b.insert(b.begin() + 100000, {'X', 'Y', 'Z'});
+             return b;
+         },
+         200},
+        {"long runs of zeros",
+         [&] {
+             return concat({zeros, base, zeros});
+         },
+         true,
+         [&] {
+             return concat({base, zeros, zeros});
+         },
+         80},
         {"empty old file", [&] { return Bytes(); }, true, [&] { return slice(base, 0, 1000); }, 1000 + 25},
         {"absent old file", [&] { return Bytes(); }, false, [&] { return slice(base, 0, 1000); }, 1000 + 25},
         {"absent old file ignores its bytes", [&] { return base; }, false, [&] { return slice(base, 0, 100); }, 125},
@@ -202,8 +222,7 @@ TEST(DeltaEncoder, RoundTrips)
 
 // Beyond 64 MiB: copies at scattered old offsets with literal runs between,
 // so ranges and pieces cross every 65,536-byte boundary.
-TEST(DeltaEncoder, RoundTripOfALargeFile)
-{
+TEST(DeltaEncoder, RoundTripOfALargeFile) {
     const size_t size = (64u << 20) + 12345;
     Bytes oldFile = randomBytes(size, 5);
     Bytes newFile;
@@ -222,10 +241,9 @@ TEST(DeltaEncoder, RoundTripOfALargeFile)
     expectRoundTrip(oldFile, true, newFile, literalBytes + newFile.size() / 1000);
 }
 
-TEST(DeltaEncoder, RefusesFilesOf2GiB)
-{
+TEST(DeltaEncoder, RefusesFilesOf2GiB) {
     uint8_t byte = 0;
-    ByteRange tooBig{&byte, size_t(1) << 31}; // refused before any byte is read
+    ByteRange tooBig{&byte, size_t(1) << 31};  // refused before any byte is read
     ByteRange small{&byte, 1};
     BytesOutput out;
     EXPECT_EQ(encodeDelta(tooBig, true, small, out), EncodeResult::tooLarge);
@@ -233,8 +251,7 @@ TEST(DeltaEncoder, RefusesFilesOf2GiB)
     EXPECT_TRUE(out.bytes.empty());
 }
 
-TEST(DeltaEncoder, ReportsAFailedWrite)
-{
+TEST(DeltaEncoder, ReportsAFailedWrite) {
     class Refusing : public ByteOutput {
     public:
         bool write(const uint8_t*, size_t) override { return false; }
@@ -243,4 +260,4 @@ TEST(DeltaEncoder, ReportsAFailedWrite)
     EXPECT_EQ(encodeDelta(rangeOf(file), true, rangeOf(file), out), EncodeResult::writeFailed);
 }
 
-} // namespace
+}  // namespace

@@ -9,22 +9,33 @@
 
 using Bytes = std::vector<uint8_t>;
 
-inline ByteRange rangeOf(const Bytes& b) { return ByteRange{b.data(), b.size()}; }
+inline ByteRange rangeOf(const Bytes& b) {
+    return ByteRange{b.data(), b.size()};
+}
 
-inline Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes bytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 // Builds deltas field by field, so tests can write well-formed and broken ones alike.
 class DeltaBytes {
 public:
-    DeltaBytes& kind(uint8_t k) { bytes_.push_back(k); return *this; }
-    DeltaBytes& i32(int32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes_.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+    DeltaBytes& kind(uint8_t k) {
+        bytes_.push_back(k);
         return *this;
     }
-    DeltaBytes& raw(const Bytes& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); return *this; }
-    DeltaBytes& raw(std::initializer_list<uint8_t> b) { bytes_.insert(bytes_.end(), b); return *this; }
+    DeltaBytes& i32(int32_t v) {
+        for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+        return *this;
+    }
+    DeltaBytes& raw(const Bytes& b) {
+        bytes_.insert(bytes_.end(), b.begin(), b.end());
+        return *this;
+    }
+    DeltaBytes& raw(std::initializer_list<uint8_t> b) {
+        bytes_.insert(bytes_.end(), b);
+        return *this;
+    }
     DeltaBytes& text(const std::string& s) { return raw(bytesOf(s)); }
     Bytes bytes() const { return bytes_; }
 
@@ -35,16 +46,13 @@ private:
 // Keeps what it is handed, piece by piece; can be told to refuse.
 class RecordingSink : public DeltaSink {
 public:
-    bool write(const uint8_t* b, size_t n) override
-    {
-        if (failWriteAt >= 0 && int(pieces.size()) == failWriteAt)
-            return false;
+    bool write(const uint8_t* b, size_t n) override {
+        if (failWriteAt >= 0 && int(pieces.size()) == failWriteAt) return false;
         pieces.push_back(n);
         out.insert(out.end(), b, b + n);
         return true;
     }
-    bool finish() override
-    {
+    bool finish() override {
         ++finishCalls;
         return !failFinish;
     }
@@ -57,8 +65,7 @@ public:
 };
 
 // Deterministic pseudo-random bytes (xorshift64*).
-inline Bytes randomBytes(size_t n, uint64_t seed)
-{
+inline Bytes randomBytes(size_t n, uint64_t seed) {
     Bytes b(n);
     uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
     for (size_t i = 0; i < n; ++i) {
@@ -70,10 +77,8 @@ inline Bytes randomBytes(size_t n, uint64_t seed)
     return b;
 }
 
-inline int32_t naiveByteSum(const Bytes& b)
-{
+inline int32_t naiveByteSum(const Bytes& b) {
     uint32_t s = 0;
-    for (uint8_t c : b)
-        s += uint32_t(int32_t(int8_t(c)));
+    for (uint8_t c : b) s += uint32_t(int32_t(int8_t(c)));
     return int32_t(s);
 }

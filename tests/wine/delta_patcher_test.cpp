@@ -16,32 +16,29 @@ const char kNew[] = "new.bin";
 const char kDelta[] = "delta.upd";
 const char kLog[] = "patch.log";
 
-std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string str(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
 struct ApplyRun {
     bool result;
-    std::string out; // standard output, "\n" line ends
-    std::string log; // patch.log as stored
+    std::string out;  // standard output, "\n" line ends
+    std::string log;  // patch.log as stored
 };
 
 class DeltaPatcherTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        for (const char* p : {kOld, kNew, kDelta, kLog})
-            std::remove(p);
+    void SetUp() override {
+        for (const char* p : {kOld, kNew, kDelta, kLog}) std::remove(p);
         patcher.reset(createDeltaPatcher());
         ASSERT_NE(patcher, nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         patcher.reset();
-        for (const char* p : {kOld, kNew, kDelta, kLog})
-            std::remove(p);
+        for (const char* p : {kOld, kNew, kDelta, kLog}) std::remove(p);
     }
 
-    ApplyRun applyDelta(bool removeOnFailure, const char* newPath = kNew, const char* oldPath = kOld)
-    {
+    ApplyRun applyDelta(bool removeOnFailure, const char* newPath = kNew, const char* oldPath = kOld) {
         ApplyRun run;
         {
             StdoutCapture capture;
@@ -55,16 +52,27 @@ protected:
     std::unique_ptr<PatchAction> patcher;
 };
 
-const Bytes kAbc = bytesOf("abc"); // byte sum 294
+const Bytes kAbc = bytesOf("abc");  // byte sum 294
 
-TEST_F(DeltaPatcherTest, BuildsTheNewFileAndReleasesItsInputs)
-{
+TEST_F(DeltaPatcherTest, BuildsTheNewFileAndReleasesItsInputs) {
     ASSERT_TRUE(writeFile(kOld, bytesOf("hello world")));
     Bytes expected = bytesOf("world, hello!");
-    ASSERT_TRUE(writeFile(kDelta, DeltaBytes().kind(1).i32(13).i32(11)
-                                      .i32(5).i32(6).i32(2).i32(5).text(", ")
-                                      .i32(5).i32(0).i32(1).i32(12).text("!")
-                                      .i32(naiveByteSum(expected)).bytes()));
+    ASSERT_TRUE(writeFile(kDelta, DeltaBytes()
+                                      .kind(1)
+                                      .i32(13)
+                                      .i32(11)
+                                      .i32(5)
+                                      .i32(6)
+                                      .i32(2)
+                                      .i32(5)
+                                      .text(", ")
+                                      .i32(5)
+                                      .i32(0)
+                                      .i32(1)
+                                      .i32(12)
+                                      .text("!")
+                                      .i32(naiveByteSum(expected))
+                                      .bytes()));
     ApplyRun run = applyDelta(true);
     EXPECT_TRUE(run.result);
     EXPECT_EQ(readFile(kNew), str(expected));
@@ -73,13 +81,19 @@ TEST_F(DeltaPatcherTest, BuildsTheNewFileAndReleasesItsInputs)
     EXPECT_EQ(std::remove(kOld), 0) << "old file released after success";
 }
 
-TEST_F(DeltaPatcherTest, LargeCopyIsWrittenWhole)
-{
+TEST_F(DeltaPatcherTest, LargeCopyIsWrittenWhole) {
     Bytes old = randomBytes(250000, 3);
     Bytes expected(old.begin() + 10000, old.begin() + 210000);
     ASSERT_TRUE(writeFile(kOld, old));
-    ASSERT_TRUE(writeFile(kDelta, DeltaBytes().kind(1).i32(200000).i32(250000).i32(200000).i32(10000)
-                                      .i32(0).i32(naiveByteSum(expected)).bytes()));
+    ASSERT_TRUE(writeFile(kDelta, DeltaBytes()
+                                      .kind(1)
+                                      .i32(200000)
+                                      .i32(250000)
+                                      .i32(200000)
+                                      .i32(10000)
+                                      .i32(0)
+                                      .i32(naiveByteSum(expected))
+                                      .bytes()));
     EXPECT_TRUE(applyDelta(true).result);
     EXPECT_TRUE(readFile(kNew) == str(expected));
 }
@@ -93,12 +107,11 @@ struct PatchCase {
     bool result;
     std::string out;
     std::string log;
-    std::string newAfter; // "<missing>" when absent
+    std::string newAfter;  // "<missing>" when absent
     bool writeOld = true;
 };
 
-std::vector<PatchCase> patchCases()
-{
+std::vector<PatchCase> patchCases() {
     return {
         {"kind 1, old file absent, oldSize 0: warning, then the file is built",
          DeltaBytes().kind(1).i32(3).i32(0).i32(0).i32(3).i32(0).text("xyz").i32(363).bytes(), true, true,
@@ -108,10 +121,9 @@ std::vector<PatchCase> patchCases()
          "Warning: Cannot read old.bin\nIncompatible patch version.\n",
          "Cannot read old.bin\r\nFile old.bin: bad size: 0 (old=5, new=3)\r\n", "previous", false},
         {"kind 0 with oldSize 0 ignores an absent old file",
-         DeltaBytes().kind(0).i32(3).i32(0).i32(0).i32(3).i32(0).text("xyz").i32(363).bytes(), true, true,
-         "", "", "xyz", false},
-        {"kind 2 removes the new file", DeltaBytes().kind(2).text("anything").bytes(), true, true, "", "",
-         "<missing>"},
+         DeltaBytes().kind(0).i32(3).i32(0).i32(0).i32(3).i32(0).text("xyz").i32(363).bytes(), true, true, "", "",
+         "xyz", false},
+        {"kind 2 removes the new file", DeltaBytes().kind(2).text("anything").bytes(), true, true, "", "", "<missing>"},
         {"kind 3 fails without a message", DeltaBytes().kind(3).i32(3).i32(3).i32(3).i32(0).i32(0).i32(294).bytes(),
          true, false, "", "", "previous"},
         {"old size differs", DeltaBytes().kind(1).i32(2).i32(4).i32(2).i32(0).i32(0).i32(195).bytes(), true, false,
@@ -119,8 +131,8 @@ std::vector<PatchCase> patchCases()
         {"bad checksum, removeOnFailure", DeltaBytes().kind(1).i32(3).i32(3).i32(3).i32(0).i32(0).i32(295).bytes(),
          true, false, "Incompatible patch version.\n", "File new.bin: bad checksum: 294 (expected=295)\r\n",
          "<missing>"},
-        {"bad checksum, new file kept", DeltaBytes().kind(1).i32(3).i32(3).i32(3).i32(0).i32(0).i32(295).bytes(),
-         false, false, "Incompatible patch version.\n", "File new.bin: bad checksum: 294 (expected=295)\r\n", "abc"},
+        {"bad checksum, new file kept", DeltaBytes().kind(1).i32(3).i32(3).i32(3).i32(0).i32(0).i32(295).bytes(), false,
+         false, "Incompatible patch version.\n", "File new.bin: bad checksum: 294 (expected=295)\r\n", "abc"},
         {"bad checksum and bad size: only the checksum line",
          DeltaBytes().kind(1).i32(2).i32(3).i32(3).i32(0).i32(0).i32(-7).bytes(), true, false,
          "Incompatible patch version.\n", "File new.bin: bad checksum: 294 (expected=-7)\r\n", "<missing>"},
@@ -132,19 +144,23 @@ std::vector<PatchCase> patchCases()
          DeltaBytes().kind(1).i32(9).i32(3).i32(3).i32(0).i32(0).bytes(), false, false, "", "", "abc"},
         {"copy range outside the old file",
          DeltaBytes().kind(1).i32(6).i32(3).i32(2).i32(0).i32(0).i32(4).i32(1).i32(0).i32(0).bytes(), true, false,
-         "Incompatible patch version.\n",
-         "File delta.upd: copy range outside the old file: 4 bytes at 1 (old=3)\r\n", "<missing>"},
+         "Incompatible patch version.\n", "File delta.upd: copy range outside the old file: 4 bytes at 1 (old=3)\r\n",
+         "<missing>"},
         {"literal run past the end of the delta",
          DeltaBytes().kind(1).i32(5).i32(3).i32(0).i32(5).i32(0).text("xy").bytes(), true, false,
          "Incompatible patch version.\n", "File delta.upd: literal run past the end: 5 bytes at 21 (delta=23)\r\n",
          "<missing>"},
-        {"empty delta cannot be read", {}, true, false, "Cannot read delta.upd\n", "Cannot read delta.upd\r\n",
+        {"empty delta cannot be read",
+         {},
+         true,
+         false,
+         "Cannot read delta.upd\n",
+         "Cannot read delta.upd\r\n",
          "previous"},
     };
 }
 
-TEST_F(DeltaPatcherTest, ResultsMessagesAndFilesLeftBehind)
-{
+TEST_F(DeltaPatcherTest, ResultsMessagesAndFilesLeftBehind) {
     for (const PatchCase& c : patchCases()) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -163,35 +179,32 @@ TEST_F(DeltaPatcherTest, ResultsMessagesAndFilesLeftBehind)
     }
 }
 
-TEST_F(DeltaPatcherTest, MissingDeltaIsReportedByName)
-{
+TEST_F(DeltaPatcherTest, MissingDeltaIsReportedByName) {
     ApplyRun run = applyDelta(true);
     EXPECT_FALSE(run.result);
     EXPECT_EQ(run.out, "Cannot read delta.upd\n");
     EXPECT_EQ(run.log, "Cannot read delta.upd\r\n");
 }
 
-TEST_F(DeltaPatcherTest, KindTwoWithoutANewFileSucceeds)
-{
+TEST_F(DeltaPatcherTest, KindTwoWithoutANewFileSucceeds) {
     ASSERT_TRUE(writeFile(kDelta, DeltaBytes().kind(2).bytes()));
     EXPECT_TRUE(applyDelta(true).result);
     EXPECT_FALSE(fileExists(kNew));
 }
 
-TEST_F(DeltaPatcherTest, LogKeepsEarlierLinesAndAppends)
-{
+TEST_F(DeltaPatcherTest, LogKeepsEarlierLinesAndAppends) {
     ASSERT_TRUE(writeFile(kLog, bytesOf("earlier run\r\n")));
     ASSERT_TRUE(writeFile(kOld, kAbc));
     ASSERT_TRUE(writeFile(kDelta, DeltaBytes().kind(1).i32(3).i32(3).i32(3).i32(0).i32(0).i32(1).bytes()));
     applyDelta(true);
     ApplyRun run = applyDelta(true);
-    EXPECT_EQ(run.log, "earlier run\r\n"
-                       "File new.bin: bad checksum: 294 (expected=1)\r\n"
-                       "File new.bin: bad checksum: 294 (expected=1)\r\n");
+    EXPECT_EQ(run.log,
+              "earlier run\r\n"
+              "File new.bin: bad checksum: 294 (expected=1)\r\n"
+              "File new.bin: bad checksum: 294 (expected=1)\r\n");
 }
 
-TEST_F(DeltaPatcherTest, SameOldAndNewPathCannotBeWritten)
-{
+TEST_F(DeltaPatcherTest, SameOldAndNewPathCannotBeWritten) {
     ASSERT_TRUE(writeFile(kOld, kAbc));
     ASSERT_TRUE(writeFile(kDelta, DeltaBytes().kind(1).i32(3).i32(3).i32(3).i32(0).i32(0).i32(294).bytes()));
     ApplyRun run = applyDelta(true, kOld, kOld);
@@ -202,8 +215,7 @@ TEST_F(DeltaPatcherTest, SameOldAndNewPathCannotBeWritten)
     EXPECT_EQ(readFile(kOld), "abc");
 }
 
-TEST_F(DeltaPatcherTest, FailedApplyHoldsTheOldFileUntilCloseInputs)
-{
+TEST_F(DeltaPatcherTest, FailedApplyHoldsTheOldFileUntilCloseInputs) {
     ASSERT_TRUE(writeFile(kOld, kAbc));
     ASSERT_TRUE(writeFile(kDelta, DeltaBytes().kind(1).i32(3).i32(3).i32(3).i32(0).i32(0).i32(0).bytes()));
     EXPECT_FALSE(applyDelta(true).result);
@@ -217,13 +229,12 @@ TEST_F(DeltaPatcherTest, FailedApplyHoldsTheOldFileUntilCloseInputs)
     EXPECT_EQ(std::remove(kDelta), 0);
 }
 
-TEST_F(DeltaPatcherTest, ApplyNamedJoinsPathsAndSkipsOtherNames)
-{
+TEST_F(DeltaPatcherTest, ApplyNamedJoinsPathsAndSkipsOtherNames) {
     ASSERT_EQ(CreateDirectoryA("named_old", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS, TRUE);
     ASSERT_EQ(CreateDirectoryA("named_new", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS, TRUE);
     ASSERT_TRUE(writeFile("named_old\\DATA.BIN", kAbc));
-    ASSERT_TRUE(writeFile("named_old\\DATA.BIN.UPD",
-                          DeltaBytes().kind(1).i32(2).i32(3).i32(2).i32(1).i32(0).i32(197).bytes()));
+    ASSERT_TRUE(
+        writeFile("named_old\\DATA.BIN.UPD", DeltaBytes().kind(1).i32(2).i32(3).i32(2).i32(1).i32(0).i32(197).bytes()));
     ASSERT_TRUE(writeFile("named_old\\NOTES.txt", bytesOf("not a delta")));
 
     EXPECT_TRUE(patcher->applyNamed("named_new\\", "named_old\\", "named_old\\", "DATA.BIN.UPD"));
@@ -235,15 +246,14 @@ TEST_F(DeltaPatcherTest, ApplyNamedJoinsPathsAndSkipsOtherNames)
     EXPECT_FALSE(fileExists(kLog));
 
     patcher.reset();
-    for (const char* p : {"named_old\\DATA.BIN", "named_old\\DATA.BIN.UPD", "named_old\\NOTES.txt",
-                          "named_new\\DATA.BIN"})
+    for (const char* p :
+         {"named_old\\DATA.BIN", "named_old\\DATA.BIN.UPD", "named_old\\NOTES.txt", "named_new\\DATA.BIN"})
         std::remove(p);
     RemoveDirectoryA("named_old");
     RemoveDirectoryA("named_new");
 }
 
-TEST_F(DeltaPatcherTest, UnopenableNewPathIsACannotWrite)
-{
+TEST_F(DeltaPatcherTest, UnopenableNewPathIsACannotWrite) {
     ASSERT_TRUE(writeFile(kOld, kAbc));
     ASSERT_TRUE(writeFile(kDelta, DeltaBytes().kind(1).i32(3).i32(3).i32(3).i32(0).i32(0).i32(294).bytes()));
     ApplyRun run = applyDelta(true, "no_such_folder\\new.bin");
@@ -252,4 +262,4 @@ TEST_F(DeltaPatcherTest, UnopenableNewPathIsACannotWrite)
     EXPECT_EQ(run.log, "Cannot write no_such_folder\\new.bin\r\n");
 }
 
-} // namespace
+}  // namespace

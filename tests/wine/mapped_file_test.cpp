@@ -14,13 +14,11 @@ const char kMissing[] = "no_such_file.bin";
 
 class MappedFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(writeFile(kTen, {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
         ASSERT_TRUE(writeFile(kEmpty, {}));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::remove(kTen);
         std::remove(kEmpty);
         std::remove("other.bin");
@@ -29,19 +27,14 @@ protected:
 
 enum class State { empty, mapped, openWithoutMapping, openWithoutView };
 
-State stateOf(const MappedFile& f)
-{
-    if (f.view)
-        return State::mapped;
-    if (f.mappingHandle)
-        return State::openWithoutView;
-    if (f.fileHandle)
-        return State::openWithoutMapping;
+State stateOf(const MappedFile& f) {
+    if (f.view) return State::mapped;
+    if (f.mappingHandle) return State::openWithoutView;
+    if (f.fileHandle) return State::openWithoutMapping;
     return State::empty;
 }
 
-TEST_F(MappedFileTest, OpenClampsAndReachesEachState)
-{
+TEST_F(MappedFileTest, OpenClampsAndReachesEachState) {
     struct Case {
         const char* name;
         const char* path;
@@ -49,7 +42,7 @@ TEST_F(MappedFileTest, OpenClampsAndReachesEachState)
         int32_t length;
         State state;
         int32_t viewLength;
-        const char* firstBytes; // checked when mapped
+        const char* firstBytes;  // checked when mapped
     };
     const Case cases[] = {
         {"whole 10-byte file", kTen, 0, MappedFile::kWholeFile, State::mapped, 10, "0123456789"},
@@ -59,8 +52,8 @@ TEST_F(MappedFileTest, OpenClampsAndReachesEachState)
         {"length 0 opens nothing", kTen, 0, 0, State::empty, 0, nullptr},
         {"negative length opens nothing", kTen, 0, -1, State::empty, 0, nullptr},
         {"missing file", kMissing, 0, MappedFile::kWholeFile, State::empty, 0, nullptr},
-        {"empty file: the mapping is refused", kEmpty, 0, MappedFile::kWholeFile,
-         State::openWithoutMapping, 0, nullptr},
+        {"empty file: the mapping is refused", kEmpty, 0, MappedFile::kWholeFile, State::openWithoutMapping, 0,
+         nullptr},
         // Unaligned offsets are refused by the platform; the clamped length is still recorded.
         {"offset beyond the end: length becomes 0", kTen, 20, 5, State::openWithoutView, 0, nullptr},
         {"unaligned offset: view refused", kTen, 5, 3, State::openWithoutView, 3, nullptr},
@@ -79,16 +72,14 @@ TEST_F(MappedFileTest, OpenClampsAndReachesEachState)
     }
 }
 
-TEST_F(MappedFileTest, ConstructionIsEmpty)
-{
+TEST_F(MappedFileTest, ConstructionIsEmpty) {
     MappedFile f;
     EXPECT_EQ(stateOf(f), State::empty);
     EXPECT_EQ(f.viewLength, 0);
     EXPECT_EQ(f.close(), 0);
 }
 
-TEST_F(MappedFileTest, SecondCloseDoesNothing)
-{
+TEST_F(MappedFileTest, SecondCloseDoesNothing) {
     MappedFile f;
     f.open(kTen, 0, MappedFile::kWholeFile);
     ASSERT_NE(f.view, nullptr);
@@ -97,24 +88,20 @@ TEST_F(MappedFileTest, SecondCloseDoesNothing)
     EXPECT_EQ(f.viewLength, 10) << "close keeps the length";
 }
 
-TEST_F(MappedFileTest, HoldsTheFileAgainstWritersUntilClosed)
-{
+TEST_F(MappedFileTest, HoldsTheFileAgainstWritersUntilClosed) {
     MappedFile f;
     f.open(kTen, 0, MappedFile::kWholeFile);
     ASSERT_NE(f.view, nullptr);
     FILE* writer = std::fopen(kTen, "r+b");
     EXPECT_EQ(writer, nullptr) << "read sharing only";
-    if (writer)
-        std::fclose(writer);
+    if (writer) std::fclose(writer);
     f.close();
     writer = std::fopen(kTen, "r+b");
     EXPECT_NE(writer, nullptr);
-    if (writer)
-        std::fclose(writer);
+    if (writer) std::fclose(writer);
 }
 
-TEST_F(MappedFileTest, EmptyFileHandleIsReleasedByClose)
-{
+TEST_F(MappedFileTest, EmptyFileHandleIsReleasedByClose) {
     MappedFile f;
     f.open(kEmpty, 0, MappedFile::kWholeFile);
     ASSERT_NE(f.fileHandle, nullptr);
@@ -123,8 +110,7 @@ TEST_F(MappedFileTest, EmptyFileHandleIsReleasedByClose)
     EXPECT_EQ(std::remove(kEmpty), 0);
 }
 
-TEST_F(MappedFileTest, OpeningAgainReleasesTheFirstFile)
-{
+TEST_F(MappedFileTest, OpeningAgainReleasesTheFirstFile) {
     ASSERT_TRUE(writeFile("other.bin", {'x', 'y'}));
     MappedFile f;
     f.open(kTen, 0, MappedFile::kWholeFile);
@@ -135,4 +121,4 @@ TEST_F(MappedFileTest, OpeningAgainReleasesTheFirstFile)
     EXPECT_NE(std::remove("other.bin"), 0) << "second file held";
 }
 
-} // namespace
+}  // namespace

@@ -12,8 +12,7 @@ namespace {
 
 struct Random {
     uint64_t x;
-    uint64_t next()
-    {
+    uint64_t next() {
         x ^= x >> 12;
         x ^= x << 25;
         x ^= x >> 27;
@@ -22,49 +21,47 @@ struct Random {
     size_t below(size_t n) { return size_t(next() % n); }
 };
 
-void fillBlock(uint8_t* p, size_t n, Random& r)
-{
+void fillBlock(uint8_t* p, size_t n, Random& r) {
     switch (r.below(10)) {
-    case 0: case 1: case 2: case 3: case 4: // compressed or encrypted data
-        for (size_t i = 0; i < n; ++i)
-            p[i] = uint8_t(r.next() >> 56);
-        break;
-    case 5: case 6: case 7: { // fixed-size records with a few changing fields
-        uint8_t record[48];
-        for (uint8_t& b : record)
-            b = uint8_t(r.next() >> 60);
-        for (size_t i = 0; i < n; ++i) {
-            if (i % 48 == 0)
-                record[r.below(48)] = uint8_t(r.next() >> 56);
-            p[i] = record[i % 48];
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:  // compressed or encrypted data
+            for (size_t i = 0; i < n; ++i) p[i] = uint8_t(r.next() >> 56);
+            break;
+        case 5:
+        case 6:
+        case 7: {  // fixed-size records with a few changing fields
+            uint8_t record[48];
+            for (uint8_t& b : record) b = uint8_t(r.next() >> 60);
+            for (size_t i = 0; i < n; ++i) {
+                if (i % 48 == 0) record[r.below(48)] = uint8_t(r.next() >> 56);
+                p[i] = record[i % 48];
+            }
+            break;
         }
-        break;
-    }
-    default: { // text
-        static const char* words[] = {"the ", "ember", "line ", "quest", " of ", "stone", "\r\n", "=", "1", "npc_"};
-        size_t i = 0;
-        while (i < n) {
-            const char* w = words[r.below(10)];
-            for (; *w && i < n; ++w)
-                p[i++] = uint8_t(*w);
+        default: {  // text
+            static const char* words[] = {"the ", "ember", "line ", "quest", " of ", "stone", "\r\n", "=", "1", "npc_"};
+            size_t i = 0;
+            while (i < n) {
+                const char* w = words[r.below(10)];
+                for (; *w && i < n; ++w) p[i++] = uint8_t(*w);
+            }
         }
-    }
     }
 }
 
-bool writeAll(const char* path, const std::vector<uint8_t>& bytes)
-{
+bool writeAll(const char* path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: bench_make_pair OLD NEW SIZE [SEED]\n");
         return 2;
@@ -77,8 +74,7 @@ int main(int argc, char** argv)
     }
 
     std::vector<uint8_t> oldFile(size);
-    for (size_t at = 0; at < size; at += 65536)
-        fillBlock(oldFile.data() + at, std::min<size_t>(65536, size - at), r);
+    for (size_t at = 0; at < size; at += 65536) fillBlock(oldFile.data() + at, std::min<size_t>(65536, size - at), r);
 
     std::vector<uint8_t> newFile;
     newFile.reserve(size + (1u << 20));
@@ -91,8 +87,7 @@ int main(int argc, char** argv)
         newFile.insert(newFile.end(), oldFile.begin() + from, oldFile.begin() + from + count);
         if (r.below(2) == 0) {
             size_t literal = 1 + r.below(r.below(4) == 0 ? 4096 : 64);
-            for (size_t i = 0; i < literal; ++i)
-                newFile.push_back(uint8_t(r.next() >> 56));
+            for (size_t i = 0; i < literal; ++i) newFile.push_back(uint8_t(r.next() >> 56));
         }
     }
     newFile.resize(size);

@@ -19,10 +19,9 @@ private:
     FILE* file_;
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: bench_native_apply OLD DELTA NEW\n");
         return 2;

@@ -7,8 +7,7 @@
 
 #include "tools/orvpack/host_mapped_file.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: bench_stream_copy SOURCE TARGET\n");
         return 2;

@@ -8,8 +8,7 @@
 
 #include "patch/delta_patcher.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: bench_wine_apply NEW DELTA OLD\n");
         return 2;

@@ -8,29 +8,26 @@
 
 namespace {
 
-constexpr size_t kWindow = 16;              // bytes hashed per block
-constexpr size_t kMaxBlocks = (1u << 24) - 1; // block number + 1 fits 24 bits of a slot
-constexpr size_t kProbe = 4;                // slots looked at per hash
-constexpr size_t kPrefetchAhead = 8;        // positions between a prefetch and its lookup
+constexpr size_t kWindow = 16;                 // bytes hashed per block
+constexpr size_t kMaxBlocks = (1u << 24) - 1;  // block number + 1 fits 24 bits of a slot
+constexpr size_t kProbe = 4;                   // slots looked at per hash
+constexpr size_t kPrefetchAhead = 8;           // positions between a prefetch and its lookup
 // A match that continues the previous copy's displacement this far is taken at once.
 constexpr size_t kTakeDisplacementAt = 256;
 
-inline uint64_t load64(const uint8_t* p)
-{
+inline uint64_t load64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
 }
 
-inline uint64_t hashWindow(const uint8_t* p)
-{
+inline uint64_t hashWindow(const uint8_t* p) {
     uint64_t h = load64(p) * 0x9E3779B97F4A7C15ull ^ load64(p + 8) * 0xC2B2AE3D27D4EB4Full;
     h ^= h >> 32;
     return h * 0xD6E8FEB86659FD93ull;
 }
 
-inline void prefetch(const void* p)
-{
+inline void prefetch(const void* p) {
 #if defined(__GNUC__)
     __builtin_prefetch(p);
 #else
@@ -39,8 +36,7 @@ inline void prefetch(const void* p)
 }
 
 // Length of the common run of a and b, at most `limit` bytes.
-size_t matchForward(const uint8_t* a, const uint8_t* b, size_t limit)
-{
+size_t matchForward(const uint8_t* a, const uint8_t* b, size_t limit) {
     size_t n = 0;
     while (limit - n >= 8) {
         uint64_t diff = load64(a + n) ^ load64(b + n);
@@ -49,14 +45,12 @@ size_t matchForward(const uint8_t* a, const uint8_t* b, size_t limit)
             // The lowest set bit marks the first differing byte.
             return n + size_t(__builtin_ctzll(diff)) / 8;
 #endif
-            while (a[n] == b[n])
-                ++n;
+            while (a[n] == b[n]) ++n;
             return n;
         }
         n += 8;
     }
-    while (n < limit && a[n] == b[n])
-        ++n;
+    while (n < limit && a[n] == b[n]) ++n;
     return n;
 }
 
@@ -64,10 +58,8 @@ size_t matchForward(const uint8_t* a, const uint8_t* b, size_t limit)
 // bytes. A slot holds (block number + 1) << 8 | 8 bits of the hash; 0 is empty.
 class BlockIndex {
 public:
-    explicit BlockIndex(ByteRange old) : old_(old)
-    {
-        if (old.size < kWindow)
-            return;
+    explicit BlockIndex(ByteRange old) : old_(old) {
+        if (old.size < kWindow) return;
         stride_ = kWindow;
         size_t blocks = (old.size - kWindow) / stride_ + 1;
         if (blocks > kMaxBlocks) {
@@ -75,13 +67,11 @@ public:
             blocks = (old.size - kWindow) / stride_ + 1;
         }
         size_t slots = 1024;
-        while (slots < blocks + blocks / 2)
-            slots *= 2;
+        while (slots < blocks + blocks / 2) slots *= 2;
         slots_.assign(slots, 0);
         mask_ = slots - 1;
         shift_ = 64;
-        for (size_t s = slots; s > 1; s /= 2)
-            --shift_;
+        for (size_t s = slots; s > 1; s /= 2) --shift_;
 
         for (size_t b = 0; b < blocks; ++b) {
             if (b + kPrefetchAhead < blocks)
@@ -96,28 +86,23 @@ public:
 
     // Calls f(oldOffset) for every indexed block whose window equals p's.
     template <typename F>
-    void forEachMatch(const uint8_t* p, F f) const
-    {
+    void forEachMatch(const uint8_t* p, F f) const {
         uint64_t h = hashWindow(p);
         size_t slot = slotOf(h);
         uint32_t tag = tagOf(h);
         for (size_t i = 0; i < kProbe; ++i) {
             uint32_t entry = slots_[(slot + i) & mask_];
-            if (entry == 0)
-                return;
-            if ((entry & 0xFF) != tag)
-                continue;
+            if (entry == 0) return;
+            if ((entry & 0xFF) != tag) continue;
             size_t offset = size_t((entry >> 8) - 1) * stride_;
-            if (std::memcmp(old_.bytes + offset, p, kWindow) == 0)
-                f(offset);
+            if (std::memcmp(old_.bytes + offset, p, kWindow) == 0) f(offset);
         }
     }
 
 private:
     static uint32_t tagOf(uint64_t h) { return uint32_t(h >> 8) & 0xFF; }
 
-    void insert(size_t block)
-    {
+    void insert(size_t block) {
         const uint8_t* p = old_.bytes + block * stride_;
         uint64_t h = hashWindow(p);
         size_t slot = slotOf(h);
@@ -129,8 +114,7 @@ private:
                 return;
             }
             // Keep the first of identical blocks (long runs of one byte, say).
-            if ((entry & 0xFF) == tag
-                && std::memcmp(old_.bytes + size_t((entry >> 8) - 1) * stride_, p, kWindow) == 0)
+            if ((entry & 0xFF) == tag && std::memcmp(old_.bytes + size_t((entry >> 8) - 1) * stride_, p, kWindow) == 0)
                 return;
         }
     }
@@ -147,36 +131,29 @@ class PairWriter {
 public:
     PairWriter(ByteOutput& out, ByteRange newFile) : out_(out), new_(newFile) { buffer_.reserve(kBufferSize); }
 
-    void header(uint8_t kind, int32_t newSize, int32_t oldSize)
-    {
+    void header(uint8_t kind, int32_t newSize, int32_t oldSize) {
         buffer_.push_back(kind);
         field(newSize);
         field(oldSize);
     }
 
-    void copy(size_t oldOffset, size_t count)
-    {
+    void copy(size_t oldOffset, size_t count) {
         if (hasCopy_ && copyOffset_ + copyCount_ == oldOffset) {
-            copyCount_ += count; // contiguous in the old file too
+            copyCount_ += count;  // contiguous in the old file too
             return;
         }
-        if (hasCopy_)
-            pair(0, 0);
+        if (hasCopy_) pair(0, 0);
         hasCopy_ = true;
         copyOffset_ = oldOffset;
         copyCount_ = count;
     }
 
-    void literal(size_t newOffset, size_t count)
-    {
-        if (count > 0)
-            pair(newOffset, count);
+    void literal(size_t newOffset, size_t count) {
+        if (count > 0) pair(newOffset, count);
     }
 
-    bool finish(int32_t checksum)
-    {
-        if (hasCopy_)
-            pair(0, 0);
+    bool finish(int32_t checksum) {
+        if (hasCopy_) pair(0, 0);
         field(checksum);
         flush();
         return ok_;
@@ -188,48 +165,39 @@ public:
 private:
     static constexpr size_t kBufferSize = 1 << 20;
 
-    void pair(size_t literalOffset, size_t literalCount)
-    {
+    void pair(size_t literalOffset, size_t literalCount) {
         field(hasCopy_ ? int32_t(copyCount_) : 0);
-        if (hasCopy_)
-            field(int32_t(copyOffset_));
+        if (hasCopy_) field(int32_t(copyOffset_));
         hasCopy_ = false;
         field(int32_t(literalCount));
         if (literalCount > 0) {
-            field(int32_t(literalOffset)); // addPosition: bytes produced before the run
+            field(int32_t(literalOffset));  // addPosition: bytes produced before the run
             bytes(new_.bytes + literalOffset, literalCount);
         }
         ++pairs_;
     }
 
-    void field(int32_t value)
-    {
+    void field(int32_t value) {
         uint8_t b[4];
         storeDeltaField(b, value);
         bytes(b, 4);
     }
 
-    void bytes(const uint8_t* p, size_t n)
-    {
-        if (buffer_.size() + n > kBufferSize)
-            flush();
+    void bytes(const uint8_t* p, size_t n) {
+        if (buffer_.size() + n > kBufferSize) flush();
         if (n >= kBufferSize)
             send(p, n);
         else
             buffer_.insert(buffer_.end(), p, p + n);
     }
 
-    void flush()
-    {
-        if (!buffer_.empty())
-            send(buffer_.data(), buffer_.size());
+    void flush() {
+        if (!buffer_.empty()) send(buffer_.data(), buffer_.size());
         buffer_.clear();
     }
 
-    void send(const uint8_t* p, size_t n)
-    {
-        if (ok_ && !out_.write(p, n))
-            ok_ = false;
+    void send(const uint8_t* p, size_t n) {
+        if (ok_ && !out_.write(p, n)) ok_ = false;
         written_ += n;
     }
 
@@ -254,8 +222,7 @@ struct Match {
 // literals. Accepting it costs a copy half (8 bytes); the literal before it
 // keeps its own pair, and the bytes after it (taken to be literals unless the
 // match reaches the end) need a new add half with its addPosition.
-bool copyPays(const Match& m, size_t literalStart, bool copyPending, size_t newSize)
-{
+bool copyPays(const Match& m, size_t literalStart, bool copyPending, size_t newSize) {
     int64_t before = m.newStart > literalStart ? 8 : copyPending ? 4 : -4;
     int64_t after = m.newStart + m.length == newSize ? 4 : 8;
     return int64_t(m.length) > before + after;
@@ -263,20 +230,17 @@ bool copyPays(const Match& m, size_t literalStart, bool copyPending, size_t newS
 
 class Matcher {
 public:
-    Matcher(ByteRange old, ByteRange newFile, const BlockIndex& index)
-        : old_(old), new_(newFile), index_(index) {}
+    Matcher(ByteRange old, ByteRange newFile, const BlockIndex& index) : old_(old), new_(newFile), index_(index) {}
 
     // The longest match at `pos` reaching back no further than `floor`; length 0
     // when none. Two guesses come before the index: the old offset that keeps
     // the last copy's displacement (bytes replaced in place) and the old offset
     // right after the last copy (bytes inserted).
-    Match at(size_t pos, size_t floor, int64_t displaced, int64_t resumed) const
-    {
+    Match at(size_t pos, size_t floor, int64_t displaced, int64_t resumed) const {
         Match best;
         if (displaced >= 0 && uint64_t(displaced) < old_.size) {
             consider(best, pos, size_t(displaced), floor);
-            if (best.length >= kTakeDisplacementAt)
-                return best;
+            if (best.length >= kTakeDisplacementAt) return best;
         }
         if (resumed >= 0 && resumed != displaced && uint64_t(resumed) < old_.size)
             consider(best, pos, size_t(resumed), floor);
@@ -286,16 +250,13 @@ public:
     }
 
 private:
-    void consider(Match& best, size_t pos, size_t oldPos, size_t floor) const
-    {
-        size_t forward = matchForward(new_.bytes + pos, old_.bytes + oldPos,
-                                      std::min(new_.size - pos, old_.size - oldPos));
-        if (forward == 0)
-            return;
+    void consider(Match& best, size_t pos, size_t oldPos, size_t floor) const {
+        size_t forward =
+            matchForward(new_.bytes + pos, old_.bytes + oldPos, std::min(new_.size - pos, old_.size - oldPos));
+        if (forward == 0) return;
         size_t back = 0;
         size_t backLimit = std::min(pos - floor, oldPos);
-        while (back < backLimit && new_.bytes[pos - back - 1] == old_.bytes[oldPos - back - 1])
-            ++back;
+        while (back < backLimit && new_.bytes[pos - back - 1] == old_.bytes[oldPos - back - 1]) ++back;
         if (forward + back > best.length) {
             best.newStart = pos - back;
             best.oldStart = oldPos - back;
@@ -308,11 +269,9 @@ private:
     const BlockIndex& index_;
 };
 
-} // namespace
+}  // namespace
 
-EncodeResult encodeDelta(ByteRange oldFile, bool oldExists, ByteRange newFile, ByteOutput& out,
-                         EncodeStats* stats)
-{
+EncodeResult encodeDelta(ByteRange oldFile, bool oldExists, ByteRange newFile, ByteOutput& out, EncodeStats* stats) {
     if (oldFile.size > size_t(kDeltaMaxFileSize) || newFile.size > size_t(kDeltaMaxFileSize))
         return EncodeResult::tooLarge;
 

@@ -15,7 +15,7 @@ public:
 
 enum class EncodeResult {
     ok,
-    tooLarge,    // a file of 2 GiB or more: the format counts in signed 32 bits
+    tooLarge,  // a file of 2 GiB or more: the format counts in signed 32 bits
     writeFailed,
 };
 

@@ -8,8 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-HostMappedFile::HostMappedFile(const char* path)
-{
+HostMappedFile::HostMappedFile(const char* path) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         missing_ = errno == ENOENT;
@@ -42,12 +41,10 @@ HostMappedFile::HostMappedFile(const char* path)
         }
         data_ = p;
     }
-    ::close(fd); // the mapping keeps the file's pages reachable
+    ::close(fd);  // the mapping keeps the file's pages reachable
     ok_ = true;
 }
 
-HostMappedFile::~HostMappedFile()
-{
-    if (data_)
-        ::munmap(data_, size_t(size_));
+HostMappedFile::~HostMappedFile() {
+    if (data_) ::munmap(data_, size_t(size_));
 }

@@ -15,7 +15,7 @@ public:
     HostMappedFile& operator=(const HostMappedFile&) = delete;
 
     bool ok() const { return ok_; }
-    bool missing() const { return missing_; }   // no such file
+    bool missing() const { return missing_; }  // no such file
     uint64_t size() const { return size_; }
     ByteRange range() const { return ByteRange{static_cast<const uint8_t*>(data_), size_t(size_)}; }
     const std::string& error() const { return error_; }
