@@ -7,6 +7,7 @@
 #include "package/open_package.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
+#include "ui/string_table.h"
 
 namespace {
 

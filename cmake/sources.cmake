@@ -35,6 +35,7 @@ set(PATCHER_WIN32_SOURCES
   app/startup.cpp
   package/open_package.cpp
   ui/message_box.cpp
+  ui/string_table.cpp
 )
 
 # The patcher's entry point and its own resources.

@@ -7,19 +7,7 @@
 
 #include "ui/message_pump.h"
 #include "ui/running_text.h"
-
-namespace {
-
-// Loads `stringId` from `module` and formats it with `args` into `out`.
-void loadAndFormat(HINSTANCE module, int stringId, va_list args, char* out, int outSize, int loadSize) {
-    std::unique_ptr<char[]> format(new (std::nothrow) char[loadSize]);
-    out[0] = '\0';
-    if (!format) return;
-    if (LoadStringA(module, static_cast<UINT>(stringId), format.get(), loadSize) <= 0) format[0] = '\0';
-    std::vsnprintf(out, static_cast<size_t>(outSize), format.get(), args);
-}
-
-}  // namespace
+#include "ui/string_table.h"
 
 DialogWindow::DialogWindow()
     : instance(nullptr), window(nullptr), logControl(nullptr), statusControl(nullptr), okButton(nullptr) {}
@@ -76,13 +64,13 @@ BOOL DialogWindow::closeWindow() {
 
 void DialogWindow::setTitleV(int stringId, va_list args) {
     char text[kDialogTextSize];
-    loadAndFormat(instance, stringId, args, text, kDialogTextSize, kDialogTextSize);
+    formatStringV(instance, stringId, text, sizeof text, args);
     SetWindowTextA(window, text);
 }
 
 void DialogWindow::setStatusV(int stringId, va_list args) {
     char text[kDialogTextSize];
-    loadAndFormat(instance, stringId, args, text, kDialogTextSize, kDialogTextSize);
+    formatStringV(instance, stringId, text, sizeof text, args);
     SetWindowTextA(statusControl, text);
 }
 

@@ -1,23 +1,9 @@
 #include "ui/message_box.h"
 
+#include <cstdarg>
 #include <cstdio>
 
-#include "ui/string_ids.h"
-
-void formatStringV(HINSTANCE instance, int id, char* buffer, size_t size, va_list arguments) {
-    if (size == 0) return;
-    char format[1024];
-    if (LoadStringA(instance, static_cast<UINT>(id), format, sizeof format) <= 0) format[0] = '\0';
-    int written = std::vsnprintf(buffer, size, format, arguments);
-    if (written < 0) buffer[0] = '\0';
-}
-
-void formatString(HINSTANCE instance, int id, char* buffer, size_t size, ...) {
-    va_list arguments;
-    va_start(arguments, size);
-    formatStringV(instance, id, buffer, size, arguments);
-    va_end(arguments);
-}
+#include "ui/string_table.h"
 
 void debugPrint(const char* format, ...) {
     char text[512];
@@ -34,7 +20,7 @@ void debugPrint(const char* format, ...) {
 
 void showMessage(HINSTANCE instance, const char* text, UINT style) {
     char caption[256];
-    if (LoadStringA(instance, kStrCaption, caption, sizeof caption) <= 0) caption[0] = '\0';
+    loadCaption(instance, caption, sizeof caption);
     debugPrint("%s", text);
     MessageBoxA(nullptr, text, caption, style);
 }

@@ -1,13 +1,6 @@
 #pragma once
 #include <windows.h>
 
-#include <cstdarg>
-#include <cstddef>
-
-// Loads string `id` of the string table and formats it with the arguments
-// into `buffer` (cut to fit). An id the table lacks gives an empty text.
-void formatString(HINSTANCE instance, int id, char* buffer, size_t size, ...);
-void formatStringV(HINSTANCE instance, int id, char* buffer, size_t size, va_list arguments);
 
 // The plain box: caption string 1, no owner, the given style (callers give
 // MB_ICONERROR). Its text is echoed to the debugger first.

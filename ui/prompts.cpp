@@ -6,27 +6,22 @@
 #include "ui/progress_window.h"
 #include "ui/running_text.h"
 #include "ui/string_ids.h"
+#include "ui/string_table.h"
 
 namespace {
 
 constexpr int kCaptionSize = 256;
 constexpr int kPromptTextSize = 2048;
 
-void loadCaption(HINSTANCE module, char (&caption)[kCaptionSize]) {
-    if (LoadStringA(module, kStrCaption, caption, kCaptionSize) <= 0) caption[0] = '\0';
-}
-
 }  // namespace
 
 int askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, int stringId, ...) {
     char caption[kCaptionSize];
-    loadCaption(module, caption);
-    char format[kStringBufferSize];
-    if (LoadStringA(module, static_cast<UINT>(stringId), format, sizeof format) <= 0) format[0] = '\0';
+    loadCaption(module, caption, sizeof caption);
     char text[kPromptTextSize];
     va_list args;
     va_start(args, stringId);
-    std::vsnprintf(text, sizeof text, format, args);
+    formatStringV(module, stringId, text, sizeof text, args);
     va_end(args);
 
     UINT style = allowRetry ? kPromptStyleRetryDefault : kPromptStyle;
@@ -48,11 +43,9 @@ void reportError(ProgressWindow* progress, int phase, const char* fileText) {
         return;
     }
     HINSTANCE module = GetModuleHandleA(nullptr);
-    char format[kStringBufferSize];
-    if (LoadStringA(module, kStrInstallError, format, sizeof format) <= 0) format[0] = '\0';
     char text[kLineBufferSize];
-    std::snprintf(text, sizeof text, format, fileText, phase);
+    formatString(module, kStrInstallError, text, sizeof text, fileText, phase);
     char caption[kCaptionSize];
-    loadCaption(module, caption);
+    loadCaption(module, caption, sizeof caption);
     MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
 }
