@@ -11,6 +11,7 @@ set(PORTABLE_SOURCES
   package/resource_directory.cpp
   app/version_number.cpp
   app/gating.cpp
+  verify/crc32.cpp
 )
 
 # The two halves of the ANSI conversion of resource names.
