@@ -91,6 +91,9 @@ set(NATIVE_TEST_SOURCES
   tests/native/resource_reader_test.cpp
   tests/native/version_gating_test.cpp
   tests/native/orvpack_build_test.cpp
+  tests/native/stub_image_test.cpp
+  tests/native/orvpack_runner.cpp
+  tests/native/orvpack_commands_test.cpp
 )
 
 # Win32 unit tests (GoogleTest built with mingw) run under Wine.
