@@ -94,6 +94,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/stub_image_test.cpp
   tests/native/orvpack_runner.cpp
   tests/native/orvpack_commands_test.cpp
+  tests/native/orvpack_diff_test.cpp
 )
 
 # Win32 unit tests (GoogleTest built with mingw) run under Wine.

@@ -54,6 +54,7 @@ std::string deltaForm(const uint8_t* data, uint32_t size) {
         ++pairs;
     }
     std::string kind0 = header.kind == DeltaKindBuild ? ", no old file" : "";
+    if (header.newSize == 0) return "makes an empty file" + kind0;
     if (pairs == 1 && firstAdd <= 0 && firstOffset == 0 && firstCopy == header.newSize &&
         header.oldSize == header.newSize)
         return "unchanged";

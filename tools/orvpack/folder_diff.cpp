@@ -45,12 +45,8 @@ void planSteps(PlannedFile& file, size_t n) {
     }
     bool everywhere = true;
     for (size_t i = 0; i + 1 < n; ++i) everywhere = everywhere && file.at[i] >= 0;
-    if (file.at[n - 1] >= 0 && !everywhere) {
-        file.whole = true;
-        // Written whole anyway; a delta would find the file missing on some games.
-        for (StepAction& a : file.step)
-            if (a == StepAction::delta) a = StepAction::none;
-    }
+    // Some game coming through the steps lacks it, so no delta could reach it.
+    file.whole = file.at[n - 1] >= 0 && !everywhere;
 }
 
 }  // namespace
