@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -283,6 +284,69 @@ TEST(ProgressLine, ShownOnATerminalOnlyForWorkBeyondASecond) {
             EXPECT_EQ('\n', shown.back());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A throw-away certificate: the signature must sit behind the image without
+// hiding the package from the patcher's reader.
+TEST(OrvpackCommands, SignedPatchKeepsItsPackageReadable) {
+    ScratchFolder dir;
+    RunResult made = runProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir / "key.pem",
+                                 "-out", dir / "cert.pem", "-days", "2", "-subj", "/CN=Orvane test publisher"});
+    ASSERT_EQ(0, made.exitCode) << "openssl (tools/setup.sh installs it): " << made.err;
+    writeFile(dir / "stub.exe", stub(0x1000));
+    writeFile(dir / "pkg/VERSION/VERSION.TXT", "1.91\r\n");
+    writeFile(dir / "pkg/ALL/DATA.BIN", std::string(100000, 'd'));
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    std::vector<std::string> sign = {"--stub", dir / "stub.exe", "--sign", dir / "cert.pem", dir / "key.pem"};
+    std::vector<std::string> first = {"build", dir / "pkg", "-o", dir / "signed.exe"};
+    first.insert(first.end(), sign.begin(), sign.end());
+    RunResult run = runOrvpack(first);
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("signed"));
+    // With the signing time fixed, signing is reproducible too.
+    std::vector<std::string> second = {"build", dir / "pkg", "-o", dir / "signed2.exe"};
+    second.insert(second.end(), sign.begin(), sign.end());
+    ASSERT_EQ(0, runOrvpack(second).exitCode);
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_EQ(readFile(dir / "signed.exe"), readFile(dir / "signed2.exe"));
+    ASSERT_EQ(0, runOrvpack({"build", dir / "pkg", "-o", dir / "plain.exe", "--stub", dir / "stub.exe"}).exitCode);
+
+    std::string signedBytes = readFile(dir / "signed.exe"), plain = readFile(dir / "plain.exe");
+    ASSERT_GT(signedBytes.size(), plain.size());
+    auto field = [](const std::string& b, size_t at) {
+        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+               uint32_t(uint8_t(b[at + 3])) << 24;
+    };
+    EXPECT_EQ(plain.size(), field(signedBytes, kTestOptionalHeader + 96 + 8 * 4)) << "certificate right after the image";
+    EXPECT_EQ(signedBytes.size() - plain.size(), field(signedBytes, kTestOptionalHeader + 96 + 8 * 4 + 4));
+
+    PatchFile patch;
+    std::string error;
+    ASSERT_TRUE(patch.open(dir / "signed.exe", error)) << error;
+    std::vector<PatchEntry> entries = patch.entries();
+    ASSERT_EQ(2u, entries.size());
+    EXPECT_EQ("ALL\\DATA.BIN", entries[0].name);
+    ASSERT_NE(nullptr, entries[0].data);
+    EXPECT_EQ(std::string(100000, 'd'), std::string(reinterpret_cast<const char*>(entries[0].data), entries[0].size));
+    EXPECT_EQ(0, runOrvpack({"list", dir / "signed.exe"}).exitCode);
+
+    // The signature covers the image as written (self-signed, so only the digest is checked).
+    RunResult verified = runProgram({"osslsigncode", "verify", "-in", dir / "signed.exe"});
+    auto digest = [&](const char* label) {
+        size_t at = verified.out.find(label);
+        return at == std::string::npos ? std::string("none") : verified.out.substr(at + std::strlen(label), 66);
+    };
+    EXPECT_EQ(digest("Current message digest    :"), digest("Calculated message digest :")) << verified.out;
+    EXPECT_NE("none", digest("Current message digest    :")) << verified.out << verified.err;
+
+    // A signed patch is no stub: its signature would be lost in the rewrite.
+    RunResult asStub = runOrvpack({"build", dir / "pkg", "-o", dir / "again.exe", "--stub", dir / "signed.exe"});
+    EXPECT_EQ(2, asStub.exitCode);
+    EXPECT_NE(std::string::npos, asStub.err.find("signature")) << asStub.err;
 }
 
 }  // namespace
