@@ -12,6 +12,10 @@ set(PORTABLE_SOURCES
   app/version_number.cpp
   app/gating.cpp
   verify/crc32.cpp
+  verify/value_array.cpp
+  verify/checksum_list.cpp
+  verify/entry_text.cpp
+  patch/entry_paths.cpp
 )
 
 # The two halves of the ANSI conversion of resource names.
@@ -27,6 +31,9 @@ set(PATCHER_WIN32_SOURCES
   package/mapped_file.cpp
   patch/patch_log.cpp
   patch/delta_patcher.cpp
+  patch/game_files.cpp
+  patch/install_actions.cpp
+  verify/verify_files.cpp
   ui/dialog_window.cpp
   ui/progress_window.cpp
   ui/message_pump.cpp
@@ -71,6 +78,8 @@ set(NATIVE_TEST_SOURCES
   tests/native/resource_reader_test.cpp
   tests/native/version_gating_test.cpp
   tests/native/orvpack_build_test.cpp
+  tests/native/checksum_list_test.cpp
+  tests/native/entry_paths_test.cpp
 )
 
 # Win32 unit tests (GoogleTest built with mingw) run under Wine.
