@@ -41,6 +41,7 @@ set(PATCHER_WIN32_SOURCES
   ui/prompts.cpp
   app/game_queries.cpp
   app/startup.cpp
+  app/patch_run.cpp
   package/open_package.cpp
   ui/message_box.cpp
   ui/string_table.cpp
@@ -92,6 +93,11 @@ set(WINE_TEST_SOURCES
   tests/wine/prompts_test.cpp
   tests/wine/mapped_file_test.cpp
   tests/wine/delta_patcher_test.cpp
+  tests/wine/install_fixture.cpp
+  tests/wine/verify_files_test.cpp
+  tests/wine/install_actions_test.cpp
+  tests/native/pe_image_builder.cpp
+  tools/orvpack/resource_tree.cpp
 )
 
 # The test robot that acts as the user, and the fake game executable.
