@@ -59,6 +59,18 @@ set(ORVPACK_SOURCES
   tools/orvpack/build_command.cpp
 )
 
+# The sample game generator: a 1.85 game, its 1.91 successor and the patch's package folder.
+set(SAMPLE_GAME_LIB_SOURCES
+  tools/sample_game/delta_shape.cpp
+  tools/sample_game/file_content.cpp
+  tools/sample_game/game_executable.cpp
+  tools/sample_game/game_layout.cpp
+  tools/sample_game/sample_writer.cpp
+)
+set(SAMPLE_GAME_SOURCES
+  tools/sample_game/main.cpp
+)
+
 # Native unit tests (GoogleTest, ASan + UBSan).
 set(NATIVE_TEST_SOURCES
   tests/native/delta_apply_test.cpp
@@ -71,6 +83,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/resource_reader_test.cpp
   tests/native/version_gating_test.cpp
   tests/native/orvpack_build_test.cpp
+  tests/native/sample_game_test.cpp
 )
 
 # Win32 unit tests (GoogleTest built with mingw) run under Wine.
