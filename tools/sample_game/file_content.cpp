@@ -203,7 +203,8 @@ Bytes freshBytes(size_t size, bool text, SampleRandom& rng) {
 Bytes changeRearranged(const GameFile& file, const Bytes& old, SampleRandom& rng, bool large) {
     bool text = file.content == FileContent::text;
     size_t count = old.size() >= (1 << 20) ? size_t(rng.between(500, 700)) : size_t(rng.between(24, 40));
-    size_t biggestInsert = large ? 16 << 10 : 1 << 10;
+    // Text gains a few lines at a time; packed data bigger blocks.
+    size_t biggestInsert = text ? 256 : large ? 4 << 10 : 1 << 10;
     std::vector<Piece> pieces = cutPieces(old, count, text, rng);
 
     Bytes b;
