@@ -137,11 +137,14 @@ TEST_F(SampleGame, PackageHoldsTheInventory) {
     EXPECT_EQ(11u, all.size());
     EXPECT_EQ(1u, all.count("OrvaneEmberline.exe"));
     EXPECT_EQ(1u, all.count("RES/BIN/CONFIG.BIN"));
-    EXPECT_EQ(7, std::count_if(all.begin(), all.end(), [](const std::string& p) { return p.rfind(".PAK") == p.size() - 4; }));
+    EXPECT_EQ(
+        7, std::count_if(all.begin(), all.end(), [](const std::string& p) { return p.rfind(".PAK") == p.size() - 4; }));
 
     const std::pair<const char*, const char*> texts[] = {
-        {"VERSION.TXT", "1.91\r\n"},        {"VERSION.TXT.BAK", "1.90\r\n"},
-        {"REQUIRED_FOR_PATCH.TXT", "1.75\r\n"}, {"REQUIRED_FOR_ADDONS.TXT", "1.20\r\n"},
+        {"VERSION.TXT", "1.91\r\n"},
+        {"VERSION.TXT.BAK", "1.90\r\n"},
+        {"REQUIRED_FOR_PATCH.TXT", "1.75\r\n"},
+        {"REQUIRED_FOR_ADDONS.TXT", "1.20\r\n"},
         {"ISPATCH.TXT", "1\r\n"},
     };
     for (const auto& t : texts) EXPECT_EQ(t.second, readText(package() / "VERSION" / t.first)) << t.first;
@@ -258,8 +261,8 @@ TEST_F(SampleGame, GameExecutablesNameTheirVersions) {
         ASSERT_LE(size_t(offset) + size, image.size());
         std::vector<ResourceItem> items;
         std::string error;
-        ASSERT_TRUE(readResourceSection(Bytes(image.begin() + offset, image.begin() + offset + size), rva, items,
-                                        error))
+        ASSERT_TRUE(
+            readResourceSection(Bytes(image.begin() + offset, image.begin() + offset + size), rva, items, error))
             << error;
         ASSERT_EQ(1u, items.size());
         EXPECT_EQ(16u, items[0].type.id);
@@ -288,7 +291,20 @@ TEST(DeltaShape, TellsThePackagesFormsApart) {
         {"unchanged", DeltaBytes().kind(1).i32(5).i32(5).i32(5).i32(0).i32(0).i32(9).bytes(), DeltaForm::unchanged,
          false},
         {"in place",
-         DeltaBytes().kind(1).i32(10).i32(10).i32(4).i32(0).i32(3).i32(4).text("abc").i32(3).i32(7).i32(0).i32(1).bytes(),
+         DeltaBytes()
+             .kind(1)
+             .i32(10)
+             .i32(10)
+             .i32(4)
+             .i32(0)
+             .i32(3)
+             .i32(4)
+             .text("abc")
+             .i32(3)
+             .i32(7)
+             .i32(0)
+             .i32(1)
+             .bytes(),
          DeltaForm::inPlace, false},
         {"two copies, the second from further back",
          DeltaBytes().kind(1).i32(8).i32(10).i32(4).i32(6).i32(0).i32(4).i32(0).i32(0).i32(1).bytes(),

@@ -18,8 +18,8 @@ bool readField(ByteRange delta, size_t& pos, int32_t& value) {
 }
 
 bool isUnchanged(const DeltaShape& s, const std::vector<Pair>& pairs, size_t size) {
-    return size == 25 && s.kind == DeltaKindBuildFromOld && s.newSize == s.oldSize && pairs.size() == 1 && pairs[0].copyCount == s.newSize &&
-           pairs[0].copyOffset == 0 && pairs[0].addCount == 0;
+    return size == 25 && s.kind == DeltaKindBuildFromOld && s.newSize == s.oldSize && pairs.size() == 1 &&
+           pairs[0].copyCount == s.newSize && pairs[0].copyOffset == 0 && pairs[0].addCount == 0;
 }
 
 bool isInPlace(const DeltaShape& s, const std::vector<Pair>& pairs, size_t size) {

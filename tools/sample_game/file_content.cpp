@@ -6,8 +6,8 @@
 namespace {
 
 const char* const kWords[] = {
-    "ember", "ash",    "gate",  "north", "tower",  "river", "crown",  "forge", "harbor", "wolf",   "lantern",
-    "stone", "march",  "siege", "grain", "silver", "mill",  "oath",   "ridge", "banner", "smoke",  "thorn",
+    "ember", "ash",    "gate",  "north", "tower",  "river", "crown",  "forge", "harbor",  "wolf",   "lantern",
+    "stone", "march",  "siege", "grain", "silver", "mill",  "oath",   "ridge", "banner",  "smoke",  "thorn",
     "vale",  "keeper", "road",  "iron",  "quarry", "moor",  "herald", "feast", "caravan", "market", "dusk",
 };
 constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
@@ -269,29 +269,28 @@ Bytes archiveOfSize(const WholeFile& file, int minor, SampleRandom& rng) {
 
 Bytes makeOldContent(const GameFile& file, SampleRandom& rng) {
     switch (file.content) {
-    case FileContent::text:
-        return textOfSize(file.size, rng, extensionOf(file.path) == "SCR");
-    case FileContent::wave:
-        return waveOfSize(file.size, rng);
-    case FileContent::bitmap:
-        return bitmapOfSize(file.size, rng);
-    case FileContent::binary:
-    case FileContent::archive:
-        break;
+        case FileContent::text:
+            return textOfSize(file.size, rng, extensionOf(file.path) == "SCR");
+        case FileContent::wave:
+            return waveOfSize(file.size, rng);
+        case FileContent::bitmap:
+            return bitmapOfSize(file.size, rng);
+        case FileContent::binary:
+            break;
     }
     return binaryOfSize(file.size, extensionOf(file.path), rng);
 }
 
 Bytes makeNewContent(const GameFile& file, const Bytes& old, SampleRandom& rng, bool large) {
     switch (file.change) {
-    case FileChange::unchanged:
-        return old;
-    case FileChange::inPlace:
-        return changeInPlace(old, rng);
-    case FileChange::scattered:
-        return changeScattered(old, rng);
-    case FileChange::rearranged:
-        return changeRearranged(file, old, rng, large);
+        case FileChange::unchanged:
+            return old;
+        case FileChange::inPlace:
+            return changeInPlace(old, rng);
+        case FileChange::scattered:
+            return changeScattered(old, rng);
+        case FileChange::rearranged:
+            return changeRearranged(file, old, rng, large);
     }
     return old;
 }
@@ -301,14 +300,14 @@ Bytes makeWholeContent(const WholeFile& file, int minor, SampleRandom rng) {
     size_t size = minor >= 91 ? file.size : file.size - file.size / 16;
     SampleRandom versionRng = rng.fork(uint64_t(minor));
     switch (file.kind) {
-    case WholeFileKind::archive:
-        return archiveOfSize(file, minor, rng);
-    case WholeFileKind::binaryTable:
-        return binaryOfSize(size, "BIN", versionRng);
-    case WholeFileKind::textTable:
-        return textOfSize(size, versionRng, false);
-    case WholeFileKind::gameExecutable:
-        break;
+        case WholeFileKind::archive:
+            return archiveOfSize(file, minor, rng);
+        case WholeFileKind::binaryTable:
+            return binaryOfSize(size, "BIN", versionRng);
+        case WholeFileKind::textTable:
+            return textOfSize(size, versionRng, false);
+        case WholeFileKind::gameExecutable:
+            break;
     }
     return Bytes();
 }

@@ -118,8 +118,7 @@ Bytes code(uint32_t iatAddress) {
 }
 
 void putDosHeader(Bytes& image) {
-    static const uint8_t stub[] = {0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09, 0xCD,
-                                   0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21};
+    static const uint8_t stub[] = {0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21};
     static const char message[] = "This program cannot be run in DOS mode.\r\r\n$";
     image[0] = 'M';
     image[1] = 'Z';
@@ -141,7 +140,7 @@ std::vector<uint8_t> buildVersionBlock(int major, int minor) {
     Bytes fixed(52, 0);
     put32(fixed, 0, 0xFEEF04BD);
     put32(fixed, 4, 0x00010000);
-    put32(fixed, 8, uint32_t(major) << 16 | uint32_t(minor));  // file version major.minor.0.0
+    put32(fixed, 8, uint32_t(major) << 16 | uint32_t(minor));   // file version major.minor.0.0
     put32(fixed, 16, uint32_t(major) << 16 | uint32_t(minor));  // product version
     put32(fixed, 24, 0x3F);                                     // file flags mask
     put32(fixed, 32, 0x40004);                                  // NT, Win32

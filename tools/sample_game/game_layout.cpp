@@ -6,8 +6,8 @@
 
 namespace {
 
-// A folder of the game: its files take names from `words`, with a two-digit
-// number when there are more files than words.
+// A folder of the game: its files take names from `words` (separated by
+// spaces), with a two-digit number when there are more files than words.
 struct Folder {
     const char* dir;
     const char* ext;
@@ -16,54 +16,50 @@ struct Folder {
     size_t smallest;
     size_t largest;
     size_t largeScale;  // how much bigger the files are in the large game
-    std::vector<const char*> words;
+    const char* words;
 };
 
 const std::vector<Folder>& folders() {
     static const std::vector<Folder> table = {
-        {"", ".DLL", 3, FileContent::binary, 16 << 10, 64 << 10, 24, {"EMBERAUDIO", "EMBERGFX", "EMBERNET"}},
-        {"", ".TXT", 2, FileContent::text, 1 << 10, 6 << 10, 4, {"README", "LICENSE"}},
-        {"", ".ICO", 1, FileContent::binary, 1 << 10, 4 << 10, 1, {"ORVANE"}},
+        {"", ".DLL", 3, FileContent::binary, 16 << 10, 64 << 10, 24, "EMBERAUDIO EMBERGFX EMBERNET"},
+        {"", ".TXT", 2, FileContent::text, 1 << 10, 6 << 10, 4, "README LICENSE"},
+        {"", ".ICO", 1, FileContent::binary, 1 << 10, 4 << 10, 1, "ORVANE"},
         {"DATA/", ".DAT", 14, FileContent::binary, 1 << 10, 24 << 10, 24,
-         {"UNITS", "ITEMS", "SPELLS", "BUILDINGS", "TECH", "LOOT", "AI", "WEATHER", "CAMPAIGN", "FACTIONS",
-          "PORTRAITS", "CREDITS", "LOCALE", "TERRAIN"}},
+         "UNITS ITEMS SPELLS BUILDINGS TECH LOOT AI WEATHER CAMPAIGN FACTIONS PORTRAITS CREDITS LOCALE TERRAIN"},
         {"DATA/SOUND/", ".WAV", 78, FileContent::wave, 512, 12 << 10, 24,
-         {"AMBIENT", "ANVIL", "ARROW", "BELL", "BIRDS", "BLADE", "CART", "CHAIN", "CROWD", "DOOR", "DRUM", "EMBER",
-          "FIRE", "FORGE", "GATE", "HAMMER", "HORN", "HORSE", "LEVER", "RAIN", "SHIELD", "STEP", "SWORD", "THUNDER",
-          "TORCH", "WATER", "WIND", "WOLF"}},
+         "AMBIENT ANVIL ARROW BELL BIRDS BLADE CART CHAIN CROWD DOOR DRUM EMBER FIRE FORGE GATE HAMMER HORN HORSE "
+         "LEVER RAIN SHIELD STEP SWORD THUNDER TORCH WATER WIND WOLF"},
         {"DATA/MUSIC/", ".OGG", 22, FileContent::binary, 4 << 10, 32 << 10, 24,
-         {"THEME", "BATTLE", "TOWN", "NIGHT", "DAWN", "ASHES", "HARBOR", "CAVERN", "MARCH", "VICTORY", "DEFEAT"}},
+         "THEME BATTLE TOWN NIGHT DAWN ASHES HARBOR CAVERN MARCH VICTORY DEFEAT"},
         {"DATA/TEXTURES/", ".TEX", 86, FileContent::binary, 512, 16 << 10, 24,
-         {"STONE", "BRICK", "WOOD", "GRASS", "SAND", "SNOW", "ROOF", "WALL", "FLOOR", "BANNER", "CLOTH", "IRON",
-          "MOSS", "LAVA", "ICE", "ROAD", "BARK", "LEAF", "ROCK", "TILE", "THATCH", "MUD"}},
+         "STONE BRICK WOOD GRASS SAND SNOW ROOF WALL FLOOR BANNER CLOTH IRON MOSS LAVA ICE ROAD BARK LEAF ROCK TILE "
+         "THATCH MUD"},
         {"DATA/MODELS/", ".MDL", 58, FileContent::binary, 512, 12 << 10, 24,
-         {"KNIGHT", "ARCHER", "PEASANT", "WAGON", "TOWER", "BARRACKS", "SMITHY", "MILL", "WELL", "TREE", "BOULDER",
-          "DRAKE", "WOLF", "BOAR", "SHIP", "CATAPULT", "PIKEMAN", "MONK", "KEEP", "BRIDGE"}},
+         "KNIGHT ARCHER PEASANT WAGON TOWER BARRACKS SMITHY MILL WELL TREE BOULDER DRAKE WOLF BOAR SHIP CATAPULT "
+         "PIKEMAN MONK KEEP BRIDGE"},
         {"MAPS/", ".MAP", 24, FileContent::binary, 4 << 10, 24 << 10, 24,
-         {"ASHFORD", "BRAMBLE", "CINDERVALE", "DUSKMOOR", "EMBERLINE", "FROSTGATE", "GLOAMING", "HOLLOW",
-          "IRONREACH", "KESTREL", "LANTERN", "MIREWOOD", "NORTHWATCH", "OAKSHADE", "PALEBRIDGE", "QUARRY", "REDFERN",
-          "SALTMARSH", "THORNWALL", "UMBER", "VALEMOUTH", "WESTFALL", "YARROW", "ZENITH"}},
+         "ASHFORD BRAMBLE CINDERVALE DUSKMOOR EMBERLINE FROSTGATE GLOAMING HOLLOW IRONREACH KESTREL LANTERN MIREWOOD "
+         "NORTHWATCH OAKSHADE PALEBRIDGE QUARRY REDFERN SALTMARSH THORNWALL UMBER VALEMOUTH WESTFALL YARROW ZENITH"},
         {"MAPS/", ".NAV", 24, FileContent::binary, 512, 4 << 10, 24,
-         {"ASHFORD", "BRAMBLE", "CINDERVALE", "DUSKMOOR", "EMBERLINE", "FROSTGATE", "GLOAMING", "HOLLOW",
-          "IRONREACH", "KESTREL", "LANTERN", "MIREWOOD", "NORTHWATCH", "OAKSHADE", "PALEBRIDGE", "QUARRY", "REDFERN",
-          "SALTMARSH", "THORNWALL", "UMBER", "VALEMOUTH", "WESTFALL", "YARROW", "ZENITH"}},
+         "ASHFORD BRAMBLE CINDERVALE DUSKMOOR EMBERLINE FROSTGATE GLOAMING HOLLOW IRONREACH KESTREL LANTERN MIREWOOD "
+         "NORTHWATCH OAKSHADE PALEBRIDGE QUARRY REDFERN SALTMARSH THORNWALL UMBER VALEMOUTH WESTFALL YARROW ZENITH"},
         {"RES/BIN/", ".BIN", 8, FileContent::binary, 256, 4 << 10, 24,
-         {"PALETTE", "CURSOR", "GAMMA", "SHADERS", "PARTICLE", "FOG", "LIGHTS", "WATERFX"}},
-        {"RES/FONTS/", ".FNT", 6, FileContent::binary, 1 << 10, 8 << 10, 24,
-         {"SERIF", "SANS", "RUNES", "TITLE", "SMALL", "MONO"}},
+         "PALETTE CURSOR GAMMA SHADERS PARTICLE FOG LIGHTS WATERFX"},
+        {"RES/FONTS/", ".FNT", 6, FileContent::binary, 1 << 10, 8 << 10, 24, "SERIF SANS RUNES TITLE SMALL MONO"},
         {"RES/UI/", ".BMP", 34, FileContent::bitmap, 512, 12 << 10, 24,
-         {"BUTTON", "PANEL", "FRAME", "MINIMAP", "POINTER", "ICONS", "SCROLL", "SLIDER", "TAB", "TOOLTIP", "LOGO",
-          "SPLASH", "LOADING", "PORTRAIT", "BADGE", "CREST", "MENU"}},
+         "BUTTON PANEL FRAME MINIMAP POINTER ICONS SCROLL SLIDER TAB TOOLTIP LOGO SPLASH LOADING PORTRAIT BADGE CREST "
+         "MENU"},
         {"SCRIPTS/", ".SCR", 28, FileContent::text, 512, 8 << 10, 24,
-         {"QUESTS", "DIALOG01", "DIALOG02", "DIALOG03", "DIALOG04", "DIALOG05", "DIALOG06", "EVENTS", "TRIGGERS",
-          "SPAWNS", "TUTORIAL", "CAMERA", "WEATHER", "MARKETS", "CARAVANS", "SIEGES", "RUMOURS", "BOUNTIES",
-          "HERALDS", "FEASTS", "PATROLS", "OMENS", "CHAPTER1", "CHAPTER2", "CHAPTER3", "CHAPTER4", "CHAPTER5",
-          "EPILOGUE"}},
+         "QUESTS DIALOG01 DIALOG02 DIALOG03 DIALOG04 DIALOG05 DIALOG06 EVENTS TRIGGERS SPAWNS TUTORIAL CAMERA WEATHER "
+         "MARKETS CARAVANS SIEGES RUMOURS BOUNTIES HERALDS FEASTS PATROLS OMENS CHAPTER1 CHAPTER2 CHAPTER3 CHAPTER4 "
+         "CHAPTER5 EPILOGUE"},
         {"VIDEO/", ".VID", 7, FileContent::binary, 24 << 10, 96 << 10, 200,
-         {"INTRO", "CHAPTER1", "CHAPTER2", "CHAPTER3", "CHAPTER4", "CHAPTER5", "ENDING"}},
+         "INTRO CHAPTER1 CHAPTER2 CHAPTER3 CHAPTER4 CHAPTER5 ENDING"},
     };
     return table;
 }
+
+constexpr size_t kInPlaceFixes = 6;
 
 // Files whose change is fixed, with their own sizes (default, large).
 struct SpecialFile {
@@ -89,6 +85,17 @@ size_t spreadSize(SampleRandom& rng, size_t smallest, size_t largest) {
     size_t low = smallest << rng.below(uint64_t(octaves) + 1);
     size_t high = low * 2 < largest ? low * 2 : largest;
     return size_t(rng.between(low, high > low ? high : low));
+}
+
+std::vector<std::string> splitWords(const char* text) {
+    std::vector<std::string> words(1);
+    for (const char* p = text; *p; ++p) {
+        if (*p == ' ')
+            words.emplace_back();
+        else
+            words.back() += *p;
+    }
+    return words;
 }
 
 template <typename T>
@@ -123,7 +130,7 @@ GamePlan planGame(uint64_t seed, bool large) {
     SampleRandom rng(seed);
     GamePlan plan;
     for (const Folder& folder : folders()) {
-        std::vector<const char*> words = folder.words;
+        std::vector<std::string> words = splitWords(folder.words);
         shuffle(words, rng);
         bool numbered = folder.count > words.size();
         for (size_t i = 0; i < folder.count; ++i) {
@@ -151,7 +158,7 @@ GamePlan planGame(uint64_t seed, bool large) {
             candidates.push_back(i);
     }
     shuffle(candidates, rng);
-    for (size_t i = 0; i < kPlannedInPlace && i < candidates.size(); ++i)
+    for (size_t i = 0; i < kInPlaceFixes && i < candidates.size(); ++i)
         plan.files[candidates[i]].change = FileChange::inPlace;
 
     planWholeFiles(plan, rng, large);

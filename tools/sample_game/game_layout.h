@@ -7,18 +7,17 @@
 #include <vector>
 
 enum class FileContent {
-    binary,   // packed data, high entropy
-    text,     // CR LF lines of words and numbers
-    wave,     // a RIFF header, then samples
-    bitmap,   // a BMP header, then pixels
-    archive,  // a directory of named members, then their bytes
+    binary,  // packed data, high entropy
+    text,    // CR LF lines of words and numbers
+    wave,    // a RIFF header, then samples
+    bitmap,  // a BMP header, then pixels
 };
 
 enum class FileChange {
-    unchanged,        // the same bytes in both versions
-    inPlace,          // three bytes replaced, nothing moved
-    scattered,        // many short runs replaced, the size kept
-    rearranged,       // parts moved, inserted and removed: the size changes
+    unchanged,   // the same bytes in both versions
+    inPlace,     // three bytes replaced, nothing moved
+    scattered,   // many short runs replaced, the size kept
+    rearranged,  // parts moved, inserted and removed: the size changes
 };
 
 struct GameFile {
@@ -42,12 +41,6 @@ struct GamePlan {
     std::vector<GameFile> files;   // 395, in the order the 1.85 list names them
     std::vector<WholeFile> whole;  // 11
 };
-
-constexpr size_t kPlannedGameFiles = 395;
-constexpr size_t kPlannedWholeFiles = 11;
-constexpr size_t kPlannedInPlace = 6;
-constexpr size_t kPlannedScattered = 1;
-constexpr size_t kPlannedRearranged = 3;
 
 // `large` scales the game up; its biggest file is about 180 MB.
 GamePlan planGame(uint64_t seed, bool large);

@@ -57,10 +57,11 @@ int main(int argc, char** argv) {
     std::printf("  game files: %zu (%llu bytes at 1.85, %llu at 1.91; biggest %s, %llu bytes)\n", s.gameFiles,
                 static_cast<unsigned long long>(s.oldGameBytes), static_cast<unsigned long long>(s.newGameBytes),
                 s.biggestNewPath.c_str(), static_cast<unsigned long long>(s.biggestNewFile));
-    std::printf("  deltas: %zu unchanged-file, %zu in-place, %zu general (%zu resized with copies going back); "
-                "%llu bytes, at most %zu pairs\n",
-                s.unchangedDeltas, s.inPlaceDeltas, s.generalDeltas, s.resizedGoingBack,
-                static_cast<unsigned long long>(s.deltaBytes), s.mostPairs);
+    std::printf(
+        "  deltas: %zu unchanged-file, %zu in-place, %zu general (%zu resized with copies going back); "
+        "%llu bytes, at most %zu pairs\n",
+        s.unchangedDeltas, s.inPlaceDeltas, s.generalDeltas, s.resizedGoingBack,
+        static_cast<unsigned long long>(s.deltaBytes), s.mostPairs);
     std::printf("  whole files: %zu (%llu bytes)\n", s.wholeFiles, static_cast<unsigned long long>(s.wholeBytes));
     return 0;
 }

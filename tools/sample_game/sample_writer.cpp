@@ -67,14 +67,14 @@ std::string hex8(uint32_t v, bool upper) {
 
 const char* formName(DeltaForm form) {
     switch (form) {
-    case DeltaForm::malformed:
-        return "malformed";
-    case DeltaForm::unchanged:
-        return "unchanged-file";
-    case DeltaForm::inPlace:
-        return "in-place";
-    case DeltaForm::general:
-        return "general";
+        case DeltaForm::malformed:
+            return "malformed";
+        case DeltaForm::unchanged:
+            return "unchanged-file";
+        case DeltaForm::inPlace:
+            return "in-place";
+        case DeltaForm::general:
+            return "general";
     }
     return "?";
 }
@@ -82,14 +82,14 @@ const char* formName(DeltaForm form) {
 // Whether the encoder gave the delta the form that the file's change calls for.
 bool hasExpectedForm(FileChange change, const DeltaShape& s) {
     switch (change) {
-    case FileChange::unchanged:
-        return s.form == DeltaForm::unchanged;
-    case FileChange::inPlace:
-        return s.form == DeltaForm::inPlace;
-    case FileChange::scattered:
-        return s.form == DeltaForm::general && s.newSize == s.oldSize && !s.copiesGoBack;
-    case FileChange::rearranged:
-        return s.form == DeltaForm::general && s.newSize != s.oldSize && s.copiesGoBack;
+        case FileChange::unchanged:
+            return s.form == DeltaForm::unchanged;
+        case FileChange::inPlace:
+            return s.form == DeltaForm::inPlace;
+        case FileChange::scattered:
+            return s.form == DeltaForm::general && s.newSize == s.oldSize && !s.copiesGoBack;
+        case FileChange::rearranged:
+            return s.form == DeltaForm::general && s.newSize != s.oldSize && s.copiesGoBack;
     }
     return false;
 }
@@ -192,7 +192,8 @@ bool writeWholeFile(const WholeFile& file, const SampleOptions& options, const f
     };
     Bytes now = content(91);
     if (file.inOldVersion && !writeFile(out / "game-1.85" / file.path, content(85), error)) return false;
-    if (!writeFile(out / "game-1.91" / file.path, now, error) || !writeFile(out / "package/ALL" / file.path, now, error))
+    if (!writeFile(out / "game-1.91" / file.path, now, error) ||
+        !writeFile(out / "package/ALL" / file.path, now, error))
         return false;
     summary.wholeFiles += 1;
     summary.wholeBytes += now.size();
