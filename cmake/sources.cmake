@@ -67,6 +67,18 @@ set(ORVPACK_SOURCES
   tools/orvpack/build_command.cpp
 )
 
+# The sample game generator: a 1.85 game, its 1.91 successor and the patch's package folder.
+set(SAMPLE_GAME_LIB_SOURCES
+  tools/sample_game/delta_shape.cpp
+  tools/sample_game/file_content.cpp
+  tools/sample_game/game_executable.cpp
+  tools/sample_game/game_layout.cpp
+  tools/sample_game/sample_writer.cpp
+)
+set(SAMPLE_GAME_SOURCES
+  tools/sample_game/main.cpp
+)
+
 # Native unit tests (GoogleTest, ASan + UBSan).
 set(NATIVE_TEST_SOURCES
   tests/native/delta_apply_test.cpp
@@ -81,6 +93,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/orvpack_build_test.cpp
   tests/native/checksum_list_test.cpp
   tests/native/entry_paths_test.cpp
+  tests/native/sample_game_test.cpp
 )
 
 # Win32 unit tests (GoogleTest built with mingw) run under Wine.
