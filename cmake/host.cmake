@@ -17,6 +17,11 @@ target_link_libraries(orvpack_lib PUBLIC orvane_core)
 add_executable(orvpack ${ORVPACK_SOURCES})
 target_link_libraries(orvpack PRIVATE orvpack_lib)
 
+add_library(sample_game_lib STATIC ${SAMPLE_GAME_LIB_SOURCES})
+target_link_libraries(sample_game_lib PUBLIC orvpack_lib)
+add_executable(sample_game ${SAMPLE_GAME_SOURCES})
+target_link_libraries(sample_game PRIVATE sample_game_lib)
+
 if(ORVANE_FUZZ)
   include(cmake/fuzz.cmake OPTIONAL)
   return()
@@ -26,7 +31,7 @@ find_package(GTest)
 if(GTest_FOUND)
   enable_testing()
   add_executable(native_tests ${NATIVE_TEST_SOURCES})
-  target_link_libraries(native_tests PRIVATE orvpack_lib GTest::gtest_main)
+  target_link_libraries(native_tests PRIVATE sample_game_lib GTest::gtest_main)
   # The command tests run the real orvpack program.
   target_compile_definitions(native_tests PRIVATE ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              ORVPACK_PROGRAM="$<TARGET_FILE:orvpack>")
