@@ -3,6 +3,26 @@
 # signs the patch, and the signed patch still reads its own package under
 # Wine (its version texts decide the gating boxes); `verify` checks folders.
 
+# same_tree_ignoring_case A B: "same" when both folders hold the same files
+# (relative paths compared ignoring case) with the same bytes.
+same_tree_ignoring_case() {
+  python3 - "$1" "$2" <<'PY'
+import os, sys
+def tree(root):
+    files = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            files[os.path.relpath(path, root).lower()] = open(path, 'rb').read()
+    return files
+a, b = tree(sys.argv[1]), tree(sys.argv[2])
+if a == b:
+    print("same")
+else:
+    print("differ: " + " ".join(sorted(k for k in set(a) | set(b) if a.get(k) != b.get(k))))
+PY
+}
+
 orvpack_tests() {
   local work=$E2E_WORK/orvpack
   rm -rf "$work"
@@ -15,6 +35,9 @@ orvpack_tests() {
     >"$work/new/Data/world.dat"
   printf 'same in both\r\n' | tee "$work/old/Data/notes.txt" >"$work/new/Data/notes.txt"
   printf 'only in 1.91' >"$work/new/Data/fresh.txt"
+  printf 'only in 1.85' >"$work/old/Data/gone.txt"
+  : >"$work/old/empty.txt"
+  : >"$work/new/empty.txt"
 
   "$E2E_ORVPACK" diff "$work/old" "$work/new" --from 1.85 --to 1.91 -o "$work/pkg" >/dev/null 2>&1
   check "orvpack diff reads the fake games' versions" "$?" "0"
@@ -40,6 +63,20 @@ orvpack_tests() {
   run_patch_expecting_box "$work/signed.exe"
   check "signed patch, game below the lowest step" "$(field text "$BOX")" \
     'Game version 1.85 required.\r\nYour current version is 1.75.'
+
+  # The signed patch over the old game, installed: the folder becomes the new
+  # one byte for byte (file names compared ignoring case, as on Windows).
+  make_game "$work/game" 1.85
+  cp -r "$work/old/." "$work/game/"
+  start_patch "$work/signed.exe"
+  local window
+  window=$(robot dialog --wait-enabled --press-ok --timeout 60000)
+  finish_patch
+  check_contains "patch run outcome" "$window" "Orvane patch 1.91 has been applied successfully."
+  check "patch run exit code" "$PATCH_RC" "0"
+  check "patched game equals the new one" "$(same_tree_ignoring_case "$work/game" "$work/new")" "same"
+  "$E2E_ORVPACK" verify "$work/signed.exe" "$work/game" >/dev/null
+  check "verify of the patched game" "$?" "0"
   remove_game_key
 
   "$E2E_ORVPACK" verify "$work/signed.exe" "$work/new" >/dev/null
