@@ -12,6 +12,7 @@
 #include "tools/orvpack/progress_line.h"
 #include "tools/orvpack/version_text.h"
 #include "package/resource_directory.h"
+#include "verify/checksum_list.h"
 #include "verify/crc32.h"
 
 const char* verifyUsage() {
@@ -31,58 +32,17 @@ struct ListLine {
     std::vector<uint32_t> values;
 };
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// One value as the patcher reads it: white space, a sign, "0x", hex digits;
-// too large reads as FFFFFFFF.
-uint32_t readValue(const std::string& s, size_t& p) {
-    while (p < s.size() && isSpace(s[p])) ++p;
-    bool negative = false;
-    if (p < s.size() && (s[p] == '+' || s[p] == '-')) negative = s[p++] == '-';
-    if (p + 1 < s.size() && s[p] == '0' && (s[p + 1] == 'x' || s[p + 1] == 'X') && p + 2 < s.size() &&
-        hexDigit(s[p + 2]) >= 0)
-        p += 2;
-    uint64_t v = 0;
-    bool over = false;
-    for (; p < s.size() && hexDigit(s[p]) >= 0; ++p) {
-        v = v * 16 + uint64_t(hexDigit(s[p]));
-        if (v > 0xFFFFFFFFu) over = true, v = 0xFFFFFFFFu;
-    }
-    if (over) return 0xFFFFFFFFu;
-    return negative ? uint32_t(0u - uint32_t(v)) : uint32_t(v);
-}
-
-// The lines of a checksum list the patcher checks: each ending in LF, one CR
-// dropped, "+" for optional, the name up to the first space, then the values.
+// The lines of a checksum list as the patcher's own reader hands them over.
 std::vector<ListLine> readList(const uint8_t* text, uint32_t size) {
     std::vector<ListLine> lines;
-    std::string all(reinterpret_cast<const char*>(text), size);
-    size_t start = 0;
-    for (size_t lf; (lf = all.find('\n', start)) != std::string::npos; start = lf + 1) {
-        std::string line = all.substr(start, lf - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        ListLine l;
-        size_t from = 0;
-        if (!line.empty() && line[0] == '+') l.optional = true, from = 1;
-        size_t space = line.find(' ', from);
-        if (space == std::string::npos) continue;
-        l.name = line.substr(from, space - from);
-        size_t p = space + 1;
-        l.values.push_back(readValue(line, p));
-        for (;;) {
-            size_t q = p;
-            while (q < line.size() && isSpace(line[q])) ++q;
-            if (q == p || q >= line.size() || hexDigit(line[q]) < 0) break;
-            p = q;
-            l.values.push_back(readValue(line, p));
-        }
-        lines.push_back(l);
+    ChecksumListReader reader(reinterpret_cast<const char*>(text), size);
+    ChecksumEntry entry;
+    while (reader.next(entry)) {
+        ListLine line;
+        line.optional = entry.optional;
+        line.name = entry.name;
+        line.values.assign(entry.values.data, entry.values.data + entry.values.count);
+        lines.push_back(line);
     }
     return lines;
 }
