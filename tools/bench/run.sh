@@ -99,3 +99,6 @@ row "xdelta3 -d (for reference)" "$XD_DEC"
 echo "(goal: apply at least 0.80 of cp's throughput)"
 printf 'native apply / stream copy of the same bytes: %.2f   (cp copies inside the kernel; the apply\n' "$(calc "$FLOOR / $NATIVE")"
 echo " must hand every byte to a stdio stream, whose floor is the stream-copy row)"
+
+# The publisher's tool: build against cp -r, diff memory against the largest pair.
+bash "$ROOT/tools/bench/orvpack.sh"
