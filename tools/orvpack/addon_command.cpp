@@ -9,6 +9,7 @@
 #include "tools/orvpack/folder_walk.h"
 #include "tools/orvpack/host_mapped_file.h"
 #include "tools/orvpack/package_folder.h"
+#include "tools/orvpack/progress_line.h"
 #include "tools/orvpack/safe_output.h"
 #include "tools/orvpack/version_text.h"
 #include "verify/crc32.h"
@@ -101,11 +102,14 @@ int runAddonCommand(int argc, char** argv) {
     const std::string root = out.path() + "/";
     std::vector<uint32_t> crc(files.size());
     uint64_t bytes = 0;
+    for (const FolderFile& file : files) bytes += file.size;
+    ProgressLine progress("addon", files.size(), bytes);
     for (size_t i = 0; i < files.size(); ++i) {
         if (!copyAddonFile(files[i], root + "ADD/" + files[i].relative, crc[i], error))
             return reportFailure(cmd, error, kExitFailed);
-        bytes += files[i].size;
+        progress.add(1, files[i].size);
     }
+    progress.finish();
     bool ok = writeSmallFile(root + "VERSION/NAME.TXT", name + "\r\n", error) &&
               writeSmallFile(root + "VERSION/ISPATCH.TXT", "0\r\n", error) &&
               writeSmallFile(root + "VERSION/REQUIRED_FOR_ADDONS.TXT", versionText(required) + "\r\n", error) &&

@@ -52,9 +52,11 @@ void ProgressLine::finish() {
 void ProgressLine::drawLocked(double now) {
     double seconds = now - start_;
     double rate = seconds > 0 ? double(bytes_) / seconds / 1e6 : 0;
-    std::fprintf(out_, "\r%s: %llu/%llu files, %.1f/%.1f MB, %.0f MB/s\033[K", label_.c_str(),
+    char total[32] = "";
+    if (totalBytes_) std::snprintf(total, sizeof total, "/%.1f", double(totalBytes_) / 1e6);
+    std::fprintf(out_, "\r%s: %llu/%llu files, %.1f%s MB, %.0f MB/s\033[K", label_.c_str(),
                  static_cast<unsigned long long>(files_), static_cast<unsigned long long>(totalFiles_),
-                 double(bytes_) / 1e6, double(totalBytes_) / 1e6, rate);
+                 double(bytes_) / 1e6, total, rate);
     std::fflush(out_);
     drawn_ = true;
     lastDraw_ = now;

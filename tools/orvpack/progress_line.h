@@ -14,7 +14,8 @@ class ProgressLine {
 public:
     using Clock = std::function<double()>;  // seconds from any fixed point
 
-    // For commands: stderr, shown only when stderr is a terminal.
+    // For commands: stderr, shown only when stderr is a terminal. A total of
+    // 0 bytes is not known beforehand and is left out.
     ProgressLine(const char* label, uint64_t totalFiles, uint64_t totalBytes);
     // For tests: any stream, told whether it is a terminal, with its own clock.
     ProgressLine(const char* label, uint64_t totalFiles, uint64_t totalBytes, FILE* out, bool terminal, Clock clock);
