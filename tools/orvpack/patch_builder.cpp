@@ -63,6 +63,11 @@ public:
             left -= piece;
             progress_.add(0, piece);
         }
+        uint8_t more;
+        if (file.readSome(&more, 1) != 0) {
+            error = entry.path + ": changed size while the patch was being built";
+            return false;
+        }
         progress_.add(1, 0);
         return true;
     }
