@@ -4,6 +4,7 @@
 E2E_BUILD=$ORVANE_ROOT/build/win32
 E2E_ORVPACK=$ORVANE_ROOT/build/host/orvpack
 E2E_WORK=$ORVANE_ROOT/build/e2e
+E2E_HERE=$ORVANE_ROOT/tests/wine/e2e
 E2E_PASSED=0
 E2E_FAILED=0
 GAME_KEY='HKLM\Software\Quillstone\Orvane'

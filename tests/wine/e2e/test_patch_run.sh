@@ -1,0 +1,224 @@
+# Whole patch runs of the sample game through the real patch executable, the
+# robot acting as the player: a fresh update, a repeated run, a damaged game,
+# a full disk, and runs killed half-way and then run again.
+
+# launch_patch EXE: starts the patch from $E2E_WORK/run without a timeout
+# wrapper, so that LAUNCH_PID is the Windows program itself and kill -9 ends it.
+launch_patch() {
+  rm -rf "$E2E_WORK/run"
+  mkdir -p "$E2E_WORK/run"
+  (cd "$E2E_WORK/run" && exec wine "$1" >"$E2E_WORK/run.stdout" 2>"$E2E_WORK/run.stderr") &
+  LAUNCH_PID=$!
+}
+
+# wait_patch: waits (at most 120 s) for the launched patch; sets PATCH_RC.
+wait_patch() {
+  local i
+  for i in $(seq 1 1200); do kill -0 "$LAUNCH_PID" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$LAUNCH_PID" 2>/dev/null; then
+    kill -9 "$LAUNCH_PID" 2>/dev/null
+    PATCH_RC=timeout
+  else
+    wait "$LAUNCH_PID"
+    PATCH_RC=$?
+  fi
+}
+
+kill_patch() {
+  kill -9 "$LAUNCH_PID" 2>/dev/null || true
+  wait "$LAUNCH_PID" 2>/dev/null || true
+  robot gone --timeout 10000 >/dev/null
+}
+
+# hold_file PATH: another program keeps PATH open, sharing nothing.
+hold_file() {
+  rm -f "$E2E_WORK/hold.out"
+  (exec wine "$E2E_BUILD/robot.exe" hold "$(wine_path "$1")" --exclusive --timeout 120000 \
+     >"$E2E_WORK/hold.out" 2>&1) &
+  HOLD_PID=$!
+  local i
+  for i in $(seq 1 100); do grep -q holding "$E2E_WORK/hold.out" 2>/dev/null && return 0; sleep 0.1; done
+  echo "hold_file: could not hold $1: $(cat "$E2E_WORK/hold.out")"
+}
+
+release_file() {
+  kill -9 "$HOLD_PID" 2>/dev/null || true
+  wait "$HOLD_PID" 2>/dev/null || true
+}
+
+# run_to_the_end EXE: runs the patch, reads the final dialog, presses OK.
+run_to_the_end() {
+  launch_patch "$1"
+  DIALOG=$(robot dialog --wait-enabled --press-ok --timeout 120000)
+  wait_patch
+}
+
+# The package's entry names under one folder, as the patcher walks them:
+# upper case, backslashes, in the order of code units.
+entries_under() {
+  (cd "$1" && find "$2" -type f | tr '/' '\\' | tr 'a-z' 'A-Z' | LC_ALL=C sort)
+}
+
+patch_run_tests() {
+  local work=$E2E_WORK/patch_run
+  rm -rf "$work"
+  mkdir -p "$work"
+  "$ORVANE_ROOT/build/host/sample_game" "$work/out" --seed 5 >/dev/null
+  build_patch "$work/out/package" "$work/patch.exe"
+  local game=$work/game
+  install() {
+    rm -rf "$game"
+    cp -r "$work/out/game-$1" "$game"
+    set_game_folder "$(wine_path "$game")"
+  }
+  local applied='Verifying Orvane, version 1.85...\r\nOrvane: Updating version 1.85 to version 1.91...\r\nOrvane patch 1.91 has been applied successfully.\r\n'
+
+  # A player updates an installed 1.85.
+  install 1.85
+  run_to_the_end "$work/patch.exe"
+  check "update: caption" "$(field caption "$DIALOG")" "Orvane: Updating version 1.85 to version 1.91..."
+  check "update: report" "$(field log "$DIALOG")" "$applied"
+  check "update: status line cleared" "$(field status "$DIALOG")" ""
+  check "update: exit code" "$PATCH_RC" "0"
+  check "update: game is 1.91" "$(python3 "$E2E_HERE/same_tree.py" "$game" "$work/out/game-1.91")" "same"
+
+  # The same patch again on the updated game: whole files again, then the check of 1.91.
+  run_to_the_end "$work/patch.exe"
+  check "repeat: report" "$(field log "$DIALOG")" \
+    'Orvane: Updating version 1.91 to version 1.91...\r\nVerifying Orvane, version 1.91...\r\nOrvane patch 1.91 has been applied successfully.\r\n'
+  check "repeat: exit code" "$PATCH_RC" "0"
+  check "repeat: game is 1.91" "$(python3 "$E2E_HERE/same_tree.py" "$game" "$work/out/game-1.91")" "same"
+
+  # A game file that matches neither version: the prompt, then Abort, and nothing is patched.
+  install 1.85
+  local damaged
+  damaged=$(head -1 "$work/out/package/CRC/1.85/CRC.CRC" | cut -d' ' -f1)
+  printf 'x' >>"$game/${damaged//\\//}"
+  launch_patch "$work/patch.exe"
+  local box
+  box=$(robot box --press 3 --timeout 60000)
+  DIALOG=$(robot dialog --wait-enabled --press-ok --timeout 60000)
+  wait_patch
+  check_contains "damaged: prompt" "$(field text "$box")" "Error found in file ${damaged//\\/\\\\} ("
+  check "damaged: prompt buttons" "$(field buttons "$box")" "3,4,5"
+  check_contains "damaged: report" "$(field log "$DIALOG")" \
+    'One or more files in game instalation are modified or dammaged.\r\nReinstall game from original CD disc and try again.\r\n'
+  check "damaged: exit code" "$PATCH_RC" "1"
+  check "damaged: changed files untouched" "$(cmp -s "$game/MAPS/EMBERLINE.MAP" "$work/out/game-1.85/MAPS/EMBERLINE.MAP" && echo same)" "same"
+
+  # Killed after the first delta commit: the second delta's copy is held by
+  # another program, so the run stops there; the patch is killed at its report.
+  install 1.85
+  local deltas second
+  deltas=$(entries_under "$work/out/package" 1.85-1.91)
+  second=$(printf '%s\n' "$deltas" | sed -n 2p)
+  second=${second#1.85-1.91\\}
+  printf 'stale' >"$game/${second//\\//}"
+  hold_file "$game/${second//\\//}"
+  launch_patch "$work/patch.exe"
+  robot dialog --wait-enabled --timeout 60000 >/dev/null
+  kill_patch
+  release_file
+  local first
+  first=$(printf '%s\n' "$deltas" | sed -n 1p)
+  first=${first#1.85-1.91\\}
+  first=${first%.UPD}
+  check "killed after first commit: first file patched" \
+    "$(cmp -s "$game/${first//\\//}" "$work/out/game-1.91/${first//\\//}" && echo same)" "same"
+  run_to_the_end "$work/patch.exe"
+  check "killed after first commit: report of the second run" "$(field log "$DIALOG")" "$applied"
+  check "killed after first commit: exit code" "$PATCH_RC" "0"
+  check "killed after first commit: game is 1.91" \
+    "$(python3 "$E2E_HERE/same_tree.py" "$game" "$work/out/game-1.91")" "same"
+
+  # Killed during the copy passes: a whole file's target is held, the run
+  # waits at its prompt and is killed there.
+  install 1.85
+  local held=""
+  local name
+  for name in $(entries_under "$work/out/package" ALL); do
+    name=${name#ALL\\}
+    [ -f "$game/${name//\\//}" ] || continue
+    [ "$name" = ORVANEEMBERLINE.EXE ] && continue
+    held=$name
+    break
+  done
+  hold_file "$game/${held//\\//}"
+  launch_patch "$work/patch.exe"
+  box=$(robot box --timeout 60000)
+  kill_patch
+  release_file
+  check "killed in copy pass: prompt" "$(field text "$box")" "Error found in file ALL\\\\${held//\\/\\\\}"
+  run_to_the_end "$work/patch.exe"
+  check "killed in copy pass: report of the second run" "$(field log "$DIALOG")" "$applied"
+  check "killed in copy pass: exit code" "$PATCH_RC" "0"
+  check "killed in copy pass: game is 1.91" "$(python3 "$E2E_HERE/same_tree.py" "$game" "$work/out/game-1.91")" "same"
+
+  # A full disk: the game on drive D:, a small filesystem with about 4 MB free.
+  local disk=$work/disk
+  mkdir -p "$disk"
+  local size_kb
+  size_kb=$(( $(du -sk "$work/out/game-1.85" | cut -f1) + 4096 ))
+  if mount -t tmpfs -o "size=${size_kb}k" tmpfs "$disk" 2>/dev/null; then
+    local saved_d
+    saved_d=$(readlink "$WINEPREFIX/dosdevices/d:" 2>/dev/null || true)
+    cp -r "$work/out/game-1.85/." "$disk/"
+    ln -sfn "$disk" "$WINEPREFIX/dosdevices/d:"
+    set_game_folder 'D:\'
+    launch_patch "$work/patch.exe"
+    box=$(robot box --press 1 --timeout 60000)
+    wait_patch
+    check "disk full: box" "$(field text "$box")" "Patch cannot continue. The disk D: is almost full."
+    check "disk full: the box stands alone" "$(field owner "$box")" "none"
+    check "disk full: exit code" "$PATCH_RC" "1"
+    check "disk full: nothing changed" "$(python3 "$E2E_HERE/same_tree.py" "$disk" "$work/out/game-1.85")" "same"
+    if [ -n "$saved_d" ]; then ln -sfn "$saved_d" "$WINEPREFIX/dosdevices/d:"; else rm -f "$WINEPREFIX/dosdevices/d:"; fi
+    umount "$disk"
+  else
+    echo "NOTE disk-full run skipped: this machine cannot mount a tmpfs"
+  fi
+  remove_game_key
+  rm -rf "$work"
+}
+
+# Killed in the middle of a large delta: the large sample's 180 MB map is
+# being written to its temporary file when the patch is killed.
+large_delta_kill_tests() {
+  local work=$E2E_WORK/large_run
+  rm -rf "$work"
+  mkdir -p "$work"
+  "$ORVANE_ROOT/build/host/sample_game" "$work/out" --large >/dev/null
+  build_patch "$work/out/package" "$work/patch.exe"
+  local game=$work/game
+  local map=$game/MAPS/EMBERLINE.MAP
+  local final_size partial="" attempt i size
+  final_size=$(stat -c %s "$work/out/game-1.91/MAPS/EMBERLINE.MAP")
+  # The kill must land while the file is being written; a run that is too
+  # quick for the watcher is tried again.
+  for attempt in 1 2 3; do
+    rm -rf "$game"
+    cp -r "$work/out/game-1.85" "$game"
+    set_game_folder "$(wine_path "$game")"
+    launch_patch "$work/patch.exe"
+    for i in $(seq 1 3000); do
+      size=$(stat -c %s "$map.tmp" 2>/dev/null || echo 0)
+      [ "$size" -gt 0 ] && break
+      kill -0 "$LAUNCH_PID" 2>/dev/null || break
+      sleep 0.01
+    done
+    kill_patch
+    size=$(stat -c %s "$map.tmp" 2>/dev/null || echo 0)
+    if [ "$size" -gt 0 ] && [ "$size" -lt "$final_size" ]; then partial=$size; break; fi
+  done
+  check "killed mid-delta: a partial temporary file is left" "$([ -n "$partial" ] && echo yes)" "yes"
+  run_to_the_end "$work/patch.exe"
+  check "killed mid-delta: report of the second run" "$(field log "$DIALOG")" \
+    'Verifying Orvane, version 1.85...\r\nOrvane: Updating version 1.85 to version 1.91...\r\nOrvane patch 1.91 has been applied successfully.\r\n'
+  check "killed mid-delta: exit code" "$PATCH_RC" "0"
+  check "killed mid-delta: game is 1.91" "$(python3 "$E2E_HERE/same_tree.py" "$game" "$work/out/game-1.91")" "same"
+  remove_game_key
+  rm -rf "$work"
+}
+
+patch_run_tests
+large_delta_kill_tests
