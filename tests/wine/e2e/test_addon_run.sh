@@ -1,0 +1,58 @@
+# Add-on packages through the real patch executable: installed on a roomy
+# disk, and on a disk that fills up while a whole file is being written.
+
+addon_run_tests() {
+  local work=$E2E_WORK/addon
+  rm -rf "$work"
+  mkdir -p "$work/package/ADD/DATA"
+  write_text "$work/package/VERSION/VERSION.TXT" "1.91"
+  write_text "$work/package/VERSION/NAME.TXT" "Ember Pack"
+  write_text "$work/package/VERSION/REQUIRED_FOR_ADDONS.TXT" "1.20"
+  write_text "$work/package/VERSION/ISPATCH.TXT" "0"
+  head -c 6000000 /dev/urandom >"$work/package/ADD/DATA/EMBERPACK.PAK"
+  build_patch "$work/package" "$work/addon.exe"
+
+  local game=$work/game
+  make_game "$game" 1.85
+  run_to_the_end "$work/addon.exe"
+  check "add-on: caption" "$(field caption "$DIALOG")" "Orvane: Installing addon Ember Pack."
+  check "add-on: report" "$(field log "$DIALOG")" \
+    'Orvane: Installing addon Ember Pack.\r\nNote: No CRC information about file DATA\\EMBERPACK.PAK, version 1.91.\r\nOrvane addon installed: Ember Pack.\r\n'
+  check "add-on: exit code" "$PATCH_RC" "0"
+  check "add-on: file written" "$(cmp -s "$game/DATA/EMBERPACK.PAK" "$work/package/ADD/DATA/EMBERPACK.PAK" && echo same)" "same"
+
+  # The disk fills up in the middle of the new file: the old file stays whole.
+  local disk=$work/disk
+  mkdir -p "$disk"
+  if mount -t tmpfs -o size=3m tmpfs "$disk" 2>/dev/null; then
+    local saved_d
+    saved_d=$(readlink "$WINEPREFIX/dosdevices/d:" 2>/dev/null || true)
+    cp "$E2E_BUILD/fakegame_1_85.exe" "$disk/OrvaneEmberline.exe"
+    mkdir -p "$disk/DATA"
+    head -c 1000000 /dev/urandom >"$disk/DATA/EMBERPACK.PAK"
+    cp "$disk/DATA/EMBERPACK.PAK" "$work/old.pak"
+    ln -sfn "$disk" "$WINEPREFIX/dosdevices/d:"
+    set_game_folder 'D:\'
+    launch_patch "$work/addon.exe"
+    local write_box prompt
+    write_box=$(robot box --press 1 --timeout 60000)
+    prompt=$(robot box --press 3 --timeout 60000)
+    DIALOG=$(robot dialog --wait-enabled --press-ok --timeout 60000)
+    wait_patch
+    check "full disk add-on: write box caption" "$(field caption "$write_box")" "Error in write"
+    check_contains "full disk add-on: write box text" "$(field text "$write_box")" "errno = "
+    check "full disk add-on: prompt" "$(field text "$prompt")" 'Error found in file ADD\\DATA\\EMBERPACK.PAK'
+    check_contains "full disk add-on: report" "$(field log "$DIALOG")" 'Error in file DATA\\EMBERPACK.PAK, phase 3.'
+    check "full disk add-on: exit code" "$PATCH_RC" "1"
+    check "full disk add-on: old file kept" "$(cmp -s "$disk/DATA/EMBERPACK.PAK" "$work/old.pak" && echo same)" "same"
+    check "full disk add-on: nothing left behind" "$(ls "$disk/DATA")" "EMBERPACK.PAK"
+    if [ -n "$saved_d" ]; then ln -sfn "$saved_d" "$WINEPREFIX/dosdevices/d:"; else rm -f "$WINEPREFIX/dosdevices/d:"; fi
+    umount "$disk"
+  else
+    echo "NOTE full-disk add-on run skipped: this machine cannot mount a tmpfs"
+  fi
+  remove_game_key
+  rm -rf "$work"
+}
+
+addon_run_tests
