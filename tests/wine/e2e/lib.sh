@@ -146,3 +146,18 @@ run_to_the_end() {
   DIALOG=$(robot dialog --wait-enabled --press-ok --timeout 120000)
   wait_patch
 }
+
+# use_small_drive_d DIR KB: a filesystem of KB kilobytes mounted at DIR
+# becomes drive D:; false when this machine cannot mount one.
+use_small_drive_d() {
+  mkdir -p "$1"
+  mount -t tmpfs -o "size=$2k" tmpfs "$1" 2>/dev/null || return 1
+  SAVED_DRIVE_D=$(readlink "$WINEPREFIX/dosdevices/d:" 2>/dev/null || true)
+  SMALL_DRIVE=$1
+  ln -sfn "$1" "$WINEPREFIX/dosdevices/d:"
+}
+
+release_small_drive_d() {
+  if [ -n "$SAVED_DRIVE_D" ]; then ln -sfn "$SAVED_DRIVE_D" "$WINEPREFIX/dosdevices/d:"; else rm -f "$WINEPREFIX/dosdevices/d:"; fi
+  umount "$SMALL_DRIVE"
+}

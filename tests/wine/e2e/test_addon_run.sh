@@ -23,15 +23,11 @@ addon_run_tests() {
 
   # The disk fills up in the middle of the new file: the old file stays whole.
   local disk=$work/disk
-  mkdir -p "$disk"
-  if mount -t tmpfs -o size=3m tmpfs "$disk" 2>/dev/null; then
-    local saved_d
-    saved_d=$(readlink "$WINEPREFIX/dosdevices/d:" 2>/dev/null || true)
+  if use_small_drive_d "$disk" 3072; then
     cp "$E2E_BUILD/fakegame_1_85.exe" "$disk/OrvaneEmberline.exe"
     mkdir -p "$disk/DATA"
     head -c 1000000 /dev/urandom >"$disk/DATA/EMBERPACK.PAK"
     cp "$disk/DATA/EMBERPACK.PAK" "$work/old.pak"
-    ln -sfn "$disk" "$WINEPREFIX/dosdevices/d:"
     set_game_folder 'D:\'
     launch_patch "$work/addon.exe"
     local write_box prompt
@@ -46,8 +42,7 @@ addon_run_tests() {
     check "full disk add-on: exit code" "$PATCH_RC" "1"
     check "full disk add-on: old file kept" "$(cmp -s "$disk/DATA/EMBERPACK.PAK" "$work/old.pak" && echo same)" "same"
     check "full disk add-on: nothing left behind" "$(ls "$disk/DATA")" "EMBERPACK.PAK"
-    if [ -n "$saved_d" ]; then ln -sfn "$saved_d" "$WINEPREFIX/dosdevices/d:"; else rm -f "$WINEPREFIX/dosdevices/d:"; fi
-    umount "$disk"
+    release_small_drive_d
   else
     echo "NOTE full-disk add-on run skipped: this machine cannot mount a tmpfs"
   fi

@@ -38,13 +38,23 @@ patch_run_tests() {
   check "repeat: exit code" "$PATCH_RC" "0"
   check "repeat: game is 1.91" "$(python3 "$E2E_HERE/same_tree.py" "$game" "$work/out/game-1.91")" "same"
 
+  # The same again after a game file was damaged: the check of 1.91 fails.
+  local damaged
+  damaged=$(head -1 "$work/out/package/CRC/1.91/CRC.CRC" | cut -d' ' -f1)
+  printf 'x' >>"$game/${damaged//\\//}"
+  launch_patch "$work/patch.exe"
+  box=$(robot box --press 3 --timeout 60000)
+  DIALOG=$(robot dialog --wait-enabled --press-ok --timeout 60000)
+  wait_patch
+  check "damaged 1.91: prompt" "$(field buttons "$box")" "3,4,5"
+  check_contains "damaged 1.91: report" "$(field log "$DIALOG")" 'Error in file 1.91, phase 10.\r\n'
+  check "damaged 1.91: exit code" "$PATCH_RC" "1"
+
   # A game file that matches neither version: the prompt, then Abort, and nothing is patched.
   install 1.85
-  local damaged
   damaged=$(head -1 "$work/out/package/CRC/1.85/CRC.CRC" | cut -d' ' -f1)
   printf 'x' >>"$game/${damaged//\\//}"
   launch_patch "$work/patch.exe"
-  local box
   box=$(robot box --press 3 --timeout 60000)
   DIALOG=$(robot dialog --wait-enabled --press-ok --timeout 60000)
   wait_patch
@@ -65,13 +75,17 @@ patch_run_tests() {
   printf 'stale' >"$game/${second//\\//}"
   hold_file "$game/${second//\\//}"
   launch_patch "$work/patch.exe"
-  robot dialog --wait-enabled --timeout 60000 >/dev/null
+  DIALOG=$(robot dialog --wait-enabled --timeout 60000)
   kill_patch
   release_file
   local first
   first=$(printf '%s\n' "$deltas" | sed -n 1p)
   first=${first#1.85-1.91\\}
   first=${first%.UPD}
+  local stopped_at
+  stopped_at="$(wine_path "$game")\\${second%.UPD}"
+  check_contains "killed after first commit: the held file stopped the deltas" "$(field log "$DIALOG")" \
+    "Error in file ${stopped_at//\\/\\\\}, phase 1."
   check "killed after first commit: first file patched" \
     "$(cmp -s "$game/${first//\\//}" "$work/out/game-1.91/${first//\\//}" && echo same)" "same"
   run_to_the_end "$work/patch.exe"
@@ -105,14 +119,8 @@ patch_run_tests() {
 
   # A full disk: the game on drive D:, a small filesystem with about 4 MB free.
   local disk=$work/disk
-  mkdir -p "$disk"
-  local size_kb
-  size_kb=$(( $(du -sk "$work/out/game-1.85" | cut -f1) + 4096 ))
-  if mount -t tmpfs -o "size=${size_kb}k" tmpfs "$disk" 2>/dev/null; then
-    local saved_d
-    saved_d=$(readlink "$WINEPREFIX/dosdevices/d:" 2>/dev/null || true)
+  if use_small_drive_d "$disk" $(( $(du -sk "$work/out/game-1.85" | cut -f1) + 4096 )); then
     cp -r "$work/out/game-1.85/." "$disk/"
-    ln -sfn "$disk" "$WINEPREFIX/dosdevices/d:"
     set_game_folder 'D:\'
     launch_patch "$work/patch.exe"
     box=$(robot box --press 1 --timeout 60000)
@@ -121,8 +129,7 @@ patch_run_tests() {
     check "disk full: the box stands alone" "$(field owner "$box")" "none"
     check "disk full: exit code" "$PATCH_RC" "1"
     check "disk full: nothing changed" "$(python3 "$E2E_HERE/same_tree.py" "$disk" "$work/out/game-1.85")" "same"
-    if [ -n "$saved_d" ]; then ln -sfn "$saved_d" "$WINEPREFIX/dosdevices/d:"; else rm -f "$WINEPREFIX/dosdevices/d:"; fi
-    umount "$disk"
+    release_small_drive_d
   else
     echo "NOTE disk-full run skipped: this machine cannot mount a tmpfs"
   fi
