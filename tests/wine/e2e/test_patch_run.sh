@@ -178,3 +178,38 @@ large_delta_kill_tests() {
 
 patch_run_tests
 large_delta_kill_tests
+
+# Without the common controls there is no progress window: the run still
+# patches the game, and a failure still reaches the player in a box.
+no_window_tests() {
+  local work=$E2E_WORK/no_window
+  rm -rf "$work"
+  mkdir -p "$work"
+  "$ORVANE_ROOT/build/host/sample_game" "$work/out" --seed 9 >/dev/null
+  build_patch "$work/out/package" "$work/patch.exe"
+  local game=$work/game
+  rm -rf "$game" && cp -r "$work/out/game-1.85" "$game"
+  set_game_folder "$(wine_path "$game")"
+  WINEDLLOVERRIDES="$WINEDLLOVERRIDES;comctl32=d" launch_patch "$work/patch.exe"
+  wait_patch
+  check "no window: exit code" "$PATCH_RC" "0"
+  check "no window: game is 1.91" "$(python3 "$E2E_HERE/same_tree.py" "$game" "$work/out/game-1.91")" "same"
+
+  rm -rf "$game" && cp -r "$work/out/game-1.85" "$game"
+  local damaged
+  damaged=$(head -1 "$work/out/package/CRC/1.85/CRC.CRC" | cut -d' ' -f1)
+  printf 'x' >>"$game/${damaged//\\//}"
+  WINEDLLOVERRIDES="$WINEDLLOVERRIDES;comctl32=d" launch_patch "$work/patch.exe"
+  local prompt box
+  prompt=$(robot box --press 3 --timeout 60000)
+  box=$(robot box --press 1 --timeout 60000)
+  wait_patch
+  check "no window: prompt without owner" "$(field owner "$prompt")" "none"
+  check "no window: damaged game told in a box" "$(field text "$box")" \
+    'One or more files in game instalation are modified or dammaged.\r\nReinstall game from original CD disc and try again.\r\n'
+  check "no window: damaged game exit code" "$PATCH_RC" "1"
+  remove_game_key
+  rm -rf "$work"
+}
+
+no_window_tests
