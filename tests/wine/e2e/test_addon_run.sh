@@ -46,6 +46,22 @@ addon_run_tests() {
   else
     echo "NOTE full-disk add-on run skipped: this machine cannot mount a tmpfs"
   fi
+
+  # After version steps, the version-folder pass takes the installed
+  # version's folder, never the last step's delta entries.
+  local pkg=$work/steps
+  write_text "$pkg/VERSION/VERSION.TXT" "1.91"
+  write_text "$pkg/VERSION/ISPATCH.TXT" "1"
+  write_text "$pkg/1.85/VFOLDER.TXT" "from the 1.85 folder"
+  mkdir -p "$pkg/1.90-1.91"
+  printf '\002' >"$pkg/1.90-1.91/STEP.TXT.UPD"
+  build_patch "$pkg" "$work/steps.exe"
+  make_game "$game" 1.85
+  run_to_the_end "$work/steps.exe"
+  check "version folder after steps: exit code" "$PATCH_RC" "0"
+  check "version folder after steps: its file written" "$(tr -d '\r' <"$game/VFOLDER.TXT")" "from the 1.85 folder"
+  check "version folder after steps: no delta taken for a whole file" \
+    "$(cd "$game" && ls | LC_ALL=C sort | tr '\n' ' ')" "OrvaneEmberline.exe VFOLDER.TXT "
   remove_game_key
   rm -rf "$work"
 }
