@@ -3,26 +3,6 @@
 # signs the patch, and the signed patch still reads its own package under
 # Wine (its version texts decide the gating boxes); `verify` checks folders.
 
-# same_tree_ignoring_case A B: "same" when both folders hold the same files
-# (relative paths compared ignoring case) with the same bytes.
-same_tree_ignoring_case() {
-  python3 - "$1" "$2" <<'PY'
-import os, sys
-def tree(root):
-    files = {}
-    for folder, _, names in os.walk(root):
-        for name in names:
-            path = os.path.join(folder, name)
-            files[os.path.relpath(path, root).lower()] = open(path, 'rb').read()
-    return files
-a, b = tree(sys.argv[1]), tree(sys.argv[2])
-if a == b:
-    print("same")
-else:
-    print("differ: " + " ".join(sorted(k for k in set(a) | set(b) if a.get(k) != b.get(k))))
-PY
-}
-
 orvpack_tests() {
   local work=$E2E_WORK/orvpack
   rm -rf "$work"
@@ -68,13 +48,10 @@ orvpack_tests() {
   # one byte for byte (file names compared ignoring case, as on Windows).
   make_game "$work/game" 1.85
   cp -r "$work/old/." "$work/game/"
-  start_patch "$work/signed.exe"
-  local window
-  window=$(robot dialog --wait-enabled --press-ok --timeout 60000)
-  finish_patch
-  check_contains "patch run outcome" "$window" "Orvane patch 1.91 has been applied successfully."
+  run_to_the_end "$work/signed.exe"
+  check_contains "patch run outcome" "$(field log "$DIALOG")" "Orvane patch 1.91 has been applied successfully."
   check "patch run exit code" "$PATCH_RC" "0"
-  check "patched game equals the new one" "$(same_tree_ignoring_case "$work/game" "$work/new")" "same"
+  check "patched game equals the new one" "$(python3 "$E2E_HERE/same_tree.py" "$work/game" "$work/new")" "same"
   "$E2E_ORVPACK" verify "$work/signed.exe" "$work/game" >/dev/null
   check "verify of the patched game" "$?" "0"
   remove_game_key
