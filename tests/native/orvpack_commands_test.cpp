@@ -80,7 +80,9 @@ TEST(OrvpackCommands, BadInputIsRefusedAndNothingIsLost) {
     const std::string patch = "build";
     const Case cases[] = {
         {"delta -o naming its own input",
-         [](W& w) { return std::vector<std::string>{"delta", w.dir / "old.bin", w.dir / "new.bin", "-o", w.dir / "old.bin"}; },
+         [](W& w) {
+             return std::vector<std::string>{"delta", w.dir / "old.bin", w.dir / "new.bin", "-o", w.dir / "old.bin"};
+         },
          2, "is one of the inputs"},
         {"delta -o naming a hard link to an input",
          [](W& w) {
@@ -89,70 +91,91 @@ TEST(OrvpackCommands, BadInputIsRefusedAndNothingIsLost) {
          },
          2, "is one of the inputs"},
         {"delta with a FIFO as OLD",
-         [](W& w) { return std::vector<std::string>{"delta", w.dir / "fifo", w.dir / "new.bin", "-o", w.dir / "d.upd"}; },
+         [](W& w) {
+             return std::vector<std::string>{"delta", w.dir / "fifo", w.dir / "new.bin", "-o", w.dir / "d.upd"};
+         },
          2, "FIFO"},
         {"delta with a FIFO as NEW",
-         [](W& w) { return std::vector<std::string>{"delta", w.dir / "old.bin", w.dir / "fifo", "-o", w.dir / "d.upd"}; },
+         [](W& w) {
+             return std::vector<std::string>{"delta", w.dir / "old.bin", w.dir / "fifo", "-o", w.dir / "d.upd"};
+         },
          2, "FIFO"},
         {"build with a FIFO as --stub",
-         [](W& w) { return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "p.exe", "--stub", w.dir / "fifo"}; },
+         [](W& w) {
+             return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "p.exe", "--stub", w.dir / "fifo"};
+         },
          2, "FIFO"},
         {"build with a folder as --stub",
-         [](W& w) { return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "p.exe", "--stub", w.dir / "pkg"}; },
+         [](W& w) {
+             return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "p.exe", "--stub", w.dir / "pkg"};
+         },
          2, "a folder"},
         {"build with /dev/zero as --stub",
-         [](W& w) { return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "p.exe", "--stub", "/dev/zero"}; },
+         [](W& w) {
+             return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "p.exe", "--stub", "/dev/zero"};
+         },
          2, "character device"},
         {"build -o naming a package file",
-         [](W& w) { return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "pkg/ALL/A.BIN", "--stub", w.dir / "stub.exe"}; },
+         [](W& w) {
+             return std::vector<std::string>{"build",  w.dir / "pkg",     "-o", w.dir / "pkg/ALL/A.BIN",
+                                             "--stub", w.dir / "stub.exe"};
+         },
          2, "is one of the inputs"},
         {"build -o naming the stub through a symbolic link",
          [](W& w) {
              fs::create_symlink(w.dir / "stub.exe", w.dir / "stub-link.exe");
-             return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "stub-link.exe", "--stub", w.dir / "stub.exe"};
+             return std::vector<std::string>{"build",  w.dir / "pkg",     "-o", w.dir / "stub-link.exe",
+                                             "--stub", w.dir / "stub.exe"};
          },
          2, "is one of the inputs"},
         {"build with a package file of 2 GiB",
          [](W& w) {
              sparseFile(w.dir / "pkg/ALL/HUGE.BIN", uint64_t(1) << 31);
-             return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "out.exe", "--stub", w.dir / "stub.exe"};
+             return std::vector<std::string>{"build",           w.dir / "pkg", "-o",
+                                             w.dir / "out.exe", "--stub",      w.dir / "stub.exe"};
          },
          2, "smaller than 2 GiB"},
         {"build with a package file of 4 GiB",
          [](W& w) {
              sparseFile(w.dir / "pkg/ALL/HUGE.BIN", uint64_t(1) << 32);
-             return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "out.exe", "--stub", w.dir / "stub.exe"};
+             return std::vector<std::string>{"build",           w.dir / "pkg", "-o",
+                                             w.dir / "out.exe", "--stub",      w.dir / "stub.exe"};
          },
          2, "smaller than 2 GiB"},
         {"build with package files adding up to 2 GiB",
          [](W& w) {
              sparseFile(w.dir / "pkg/ALL/HALF1.BIN", uint64_t(1) << 30);
              sparseFile(w.dir / "pkg/ALL/HALF2.BIN", uint64_t(1) << 30);
-             return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "out.exe", "--stub", w.dir / "stub.exe"};
+             return std::vector<std::string>{"build",           w.dir / "pkg", "-o",
+                                             w.dir / "out.exe", "--stub",      w.dir / "stub.exe"};
          },
          2, "smaller than 2 GiB"},
         {"build of an empty package folder",
          [](W& w) {
              fs::create_directories(w.dir / "empty");
-             return std::vector<std::string>{"build", w.dir / "empty", "-o", w.dir / "out.exe", "--stub", w.dir / "stub.exe"};
+             return std::vector<std::string>{"build",           w.dir / "empty", "-o",
+                                             w.dir / "out.exe", "--stub",        w.dir / "stub.exe"};
          },
          2, "holds no files"},
         {"build of a package folder holding a FIFO",
          [](W& w) {
              ::mkfifo((w.dir / "pkg/ALL/PIPE").c_str(), 0600);
-             return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "out.exe", "--stub", w.dir / "stub.exe"};
+             return std::vector<std::string>{"build",           w.dir / "pkg", "-o",
+                                             w.dir / "out.exe", "--stub",      w.dir / "stub.exe"};
          },
          2, "FIFO"},
         {"build of a package folder holding a link to nothing",
          [](W& w) {
              fs::create_symlink(w.dir / "nowhere", w.dir / "pkg/ALL/GONE.BIN");
-             return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "out.exe", "--stub", w.dir / "stub.exe"};
+             return std::vector<std::string>{"build",           w.dir / "pkg", "-o",
+                                             w.dir / "out.exe", "--stub",      w.dir / "stub.exe"};
          },
          2, "link to nothing"},
         {"build of a package folder whose link loops",
          [](W& w) {
              fs::create_directory_symlink(w.dir / "pkg", w.dir / "pkg/ALL/LOOP");
-             return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "out.exe", "--stub", w.dir / "stub.exe"};
+             return std::vector<std::string>{"build",           w.dir / "pkg", "-o",
+                                             w.dir / "out.exe", "--stub",      w.dir / "stub.exe"};
          },
          2, "loop"},
         {"build with a stub that carries an overlay, over an earlier build",
@@ -160,34 +183,59 @@ TEST(OrvpackCommands, BadInputIsRefusedAndNothingIsLost) {
              std::vector<uint8_t> bad = stub();
              bad.resize(bad.size() + 4096, 0xAB);
              writeFile(w.dir / "bad-stub.exe", bad);
-             return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "out.exe", "--stub", w.dir / "bad-stub.exe"};
+             return std::vector<std::string>{"build",           w.dir / "pkg", "-o",
+                                             w.dir / "out.exe", "--stub",      w.dir / "bad-stub.exe"};
          },
          2, "overlay"},
         {"build -o into a folder that does not exist",
-         [](W& w) { return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "nowhere/p.exe", "--stub", w.dir / "stub.exe"}; },
+         [](W& w) {
+             return std::vector<std::string>{"build",  w.dir / "pkg",     "-o", w.dir / "nowhere/p.exe",
+                                             "--stub", w.dir / "stub.exe"};
+         },
          2, "does not exist"},
         {"build -o naming a folder",
-         [](W& w) { return std::vector<std::string>{"build", w.dir / "pkg", "-o", w.dir / "game", "--stub", w.dir / "stub.exe"}; },
+         [](W& w) {
+             return std::vector<std::string>{"build",        w.dir / "pkg", "-o",
+                                             w.dir / "game", "--stub",      w.dir / "stub.exe"};
+         },
          2, "is a folder"},
         {"build -o naming a device",
-         [](W& w) { return std::vector<std::string>{"build", w.dir / "pkg", "-o", "/dev/null", "--stub", w.dir / "stub.exe"}; },
+         [](W& w) {
+             return std::vector<std::string>{"build", w.dir / "pkg", "-o", "/dev/null", "--stub", w.dir / "stub.exe"};
+         },
          2, "not a regular file"},
-        {"list of a FIFO", [](W& w) { return std::vector<std::string>{"list", w.dir / "fifo"}; }, 2, "FIFO"},
+        {"list of a FIFO",
+         [](W& w) {
+             return std::vector<std::string>{"list", w.dir / "fifo"};
+         },
+         2, "FIFO"},
         {"list of an executable without a package",
-         [](W& w) { return std::vector<std::string>{"list", w.dir / "stub.exe"}; }, 2, "DATA Resources not found."},
+         [](W& w) {
+             return std::vector<std::string>{"list", w.dir / "stub.exe"};
+         },
+         2, "DATA Resources not found."},
         {"verify against a folder that is a file",
-         [](W& w) { return std::vector<std::string>{"verify", w.dir / "stub.exe", w.dir / "old.bin"}; }, 2, "stub.exe"},
+         [](W& w) {
+             return std::vector<std::string>{"verify", w.dir / "stub.exe", w.dir / "old.bin"};
+         },
+         2, "stub.exe"},
         {"addon -o into an existing folder that holds files",
          [](W& w) {
-             return std::vector<std::string>{"addon", w.dir / "pkg", "--name", "Maps", "--requires", "1.20", "-o", w.dir / "pkgout"};
+             return std::vector<std::string>{"addon",      w.dir / "pkg", "--name", "Maps",
+                                             "--requires", "1.20",        "-o",     w.dir / "pkgout"};
          },
          2, "--force"},
         {"addon -o inside its own input",
          [](W& w) {
-             return std::vector<std::string>{"addon", w.dir / "pkg", "--name", "Maps", "--requires", "1.20", "-o", w.dir / "pkg/out"};
+             return std::vector<std::string>{"addon",      w.dir / "pkg", "--name", "Maps",
+                                             "--requires", "1.20",        "-o",     w.dir / "pkg/out"};
          },
          2, "inside the input"},
-        {"an unknown option", [](W&) { return std::vector<std::string>{"build", "--frobnicate"}; }, 2, "unexpected argument"},
+        {"an unknown option",
+         [](W&) {
+             return std::vector<std::string>{"build", "--frobnicate"};
+         },
+         2, "unexpected argument"},
         {"a command without its arguments", [](W&) { return std::vector<std::string>{"diff"}; }, 2, "usage"},
         {"an unknown command", [](W&) { return std::vector<std::string>{"pack"}; }, 2, "unknown command"},
     };
@@ -321,7 +369,8 @@ TEST(OrvpackCommands, SignedPatchKeepsItsPackageReadable) {
         return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
                uint32_t(uint8_t(b[at + 3])) << 24;
     };
-    EXPECT_EQ(plain.size(), field(signedBytes, kTestOptionalHeader + 96 + 8 * 4)) << "certificate right after the image";
+    EXPECT_EQ(plain.size(), field(signedBytes, kTestOptionalHeader + 96 + 8 * 4))
+        << "certificate right after the image";
     EXPECT_EQ(signedBytes.size() - plain.size(), field(signedBytes, kTestOptionalHeader + 96 + 8 * 4 + 4));
 
     PatchFile patch;

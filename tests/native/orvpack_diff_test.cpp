@@ -24,9 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string text(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
-std::string gameExe(const std::string& version) { return text(buildTestImage({versionResource(version)})); }
+std::string gameExe(const std::string& version) {
+    return text(buildTestImage({versionResource(version)}));
+}
 
 std::string lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -139,7 +143,8 @@ bool runPatch(const PatchFile& patch, const std::string& installed, Game& game, 
         if (!strncasecmp(e.name.c_str(), "ALL\\", 4))
             game[lower(e.name.substr(4))] = std::string(reinterpret_cast<const char*>(e.data), e.size);
     const PatchEntry* newList = entry("CRC\\" + target + "\\CRC.CRC");
-    if (!newList || !crcListAccepts(std::string(reinterpret_cast<const char*>(newList->data), newList->size), game, why)) {
+    if (!newList ||
+        !crcListAccepts(std::string(reinterpret_cast<const char*>(newList->data), newList->size), game, why)) {
         why = "patched game not accepted: " + why;
         return false;
     }
@@ -176,8 +181,8 @@ struct TwoVersions {
         writeFile(dir / "new/Data/New/fresh.bin", randomBytes(7000, 5));
     }
     RunResult diff(const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> args = {"diff", dir / "old", dir / "new", "--from", "1.85", "--to", "1.91",
-                                          "--requires", "1.80", "-o", dir / "pkg"};
+        std::vector<std::string> args = {"diff", dir / "old",  dir / "new", "--from", "1.85",     "--to",
+                                         "1.91", "--requires", "1.80",      "-o",     dir / "pkg"};
         args.insert(args.end(), extra.begin(), extra.end());
         return runOrvpack(args);
     }
@@ -275,7 +280,8 @@ TEST(OrvpackDiff, VerifyChecksAGameFolderAgainstEitherList) {
     Bytes same = randomBytes(50000, 1);
     char differs[96];
     std::snprintf(differs, sizeof differs, "Data\\same.bin: differs (expected %08x, found %08x)\n",
-                  crc32Update(0, same.data(), same.size()), crc32Update(0, reinterpret_cast<const uint8_t*>("changed"), 7));
+                  crc32Update(0, same.data(), same.size()),
+                  crc32Update(0, reinterpret_cast<const uint8_t*>("changed"), 7));
     EXPECT_EQ("Data\\inplace.bin: missing\n" + std::string(differs), run.out);
     EXPECT_NE(std::string::npos, run.err.find("2 of 8 files do not match version 1.91")) << run.err;
     EXPECT_EQ(2, runOrvpack({"verify", exe, v.dir / "new", "--version", "1.70"}).exitCode);
@@ -306,9 +312,12 @@ TEST(OrvpackDiff, VersionStepsBringEveryOlderGameToTheNewOne) {
     for (int v = 0; v < 3; ++v)
         for (const File& f : files) {
             const char* content = v == 0 ? f.at185 : v == 1 ? f.at188 : f.at191;
-            std::string path = std::string(versions[v]) + "/" + (v == 1 && !std::strcmp(f.path, "Data/Case.bin") ? "DATA/CASE.BIN" : f.path);
-            if (!std::strcmp(f.path, "OrvaneEmberline.exe")) writeFile(dir / path, gameExe(versions[v]));
-            else if (content) writeFile(dir / path, std::string(content) + std::string(2000, 'x'));
+            std::string path = std::string(versions[v]) + "/" +
+                               (v == 1 && !std::strcmp(f.path, "Data/Case.bin") ? "DATA/CASE.BIN" : f.path);
+            if (!std::strcmp(f.path, "OrvaneEmberline.exe"))
+                writeFile(dir / path, gameExe(versions[v]));
+            else if (content)
+                writeFile(dir / path, std::string(content) + std::string(2000, 'x'));
         }
     RunResult run = runOrvpack({"diff", dir / "1.91", "--to", "1.91", "--from", "1.88", dir / "1.88", "--from", "1.85",
                                 dir / "1.85", "-o", dir / "pkg"});
@@ -340,24 +349,31 @@ TEST(OrvpackDiff, RefusesFoldersAndVersionsThatCannotMakeAWorkingPatch) {
     };
     const std::vector<std::string> usual = {"--from", "1.85", "--to", "1.91"};
     const Case cases[] = {
-        {"NEW without the game executable", [](TwoVersions& v) { fs::remove(v.dir / "new/OrvaneEmberline.exe"); }, usual,
-         "holds no OrvaneEmberline.exe"},
-        {"NEW's game at another version", [](TwoVersions& v) { writeFile(v.dir / "new/OrvaneEmberline.exe", gameExe("1.90")); },
-         usual, "reports FileVersion \"1.90\", not --to 1.91"},
-        {"OLD's game at another version", [](TwoVersions& v) { writeFile(v.dir / "old/OrvaneEmberline.exe", gameExe("1.84")); },
-         usual, "not --from 1.85"},
-        {"a version the patcher would print otherwise", [](TwoVersions&) {}, {"--from", "1.85", "--to", "1.9"},
+        {"NEW without the game executable", [](TwoVersions& v) { fs::remove(v.dir / "new/OrvaneEmberline.exe"); },
+         usual, "holds no OrvaneEmberline.exe"},
+        {"NEW's game at another version",
+         [](TwoVersions& v) { writeFile(v.dir / "new/OrvaneEmberline.exe", gameExe("1.90")); }, usual,
+         "reports FileVersion \"1.90\", not --to 1.91"},
+        {"OLD's game at another version",
+         [](TwoVersions& v) { writeFile(v.dir / "old/OrvaneEmberline.exe", gameExe("1.84")); }, usual,
+         "not --from 1.85"},
+        {"a version the patcher would print otherwise",
+         [](TwoVersions&) {},
+         {"--from", "1.85", "--to", "1.9"},
          "write versions as the patcher does"},
         {"--from not older than --to", [](TwoVersions&) {}, {"--from", "1.91", "--to", "1.91"}, "not older"},
         {"a step the patcher never runs", [](TwoVersions&) {}, {"--from", "1.95", "--to", "2.01"}, "would never run"},
-        {"--requires above --from", [](TwoVersions&) {}, {"--from", "1.85", "--to", "1.91", "--requires", "1.86"},
+        {"--requires above --from",
+         [](TwoVersions&) {},
+         {"--from", "1.85", "--to", "1.91", "--requires", "1.86"},
          "would refuse games at 1.85"},
-        {"two names that are one on Windows", [](TwoVersions& v) { writeFile(v.dir / "new/DATA/SAME.BIN", "x"); }, usual,
-         "differ only in letter case"},
+        {"two names that are one on Windows", [](TwoVersions& v) { writeFile(v.dir / "new/DATA/SAME.BIN", "x"); },
+         usual, "differ only in letter case"},
         {"a space in a name", [](TwoVersions& v) { writeFile(v.dir / "new/Data/my file.bin", "x"); }, usual, "space"},
-        {"a name too long for an entry", [](TwoVersions& v) { writeFile(v.dir / ("new/" + std::string(125, 'n')), "x"); },
-         usual, "longer than 127"},
-        {"a FIFO in a game folder", [](TwoVersions& v) { ::mkfifo((v.dir / "old/Data/pipe").c_str(), 0600); }, usual, "FIFO"},
+        {"a name too long for an entry",
+         [](TwoVersions& v) { writeFile(v.dir / ("new/" + std::string(125, 'n')), "x"); }, usual, "longer than 127"},
+        {"a FIFO in a game folder", [](TwoVersions& v) { ::mkfifo((v.dir / "old/Data/pipe").c_str(), 0600); }, usual,
+         "FIFO"},
     };
     for (const Case& c : cases) {
         TwoVersions v;
@@ -387,8 +403,8 @@ TEST(OrvpackAddon, AddOnPackageCarriesItsFilesAndTheirList) {
     putStub(dir);
     writeFile(dir / "maps/Maps/north.map", "north");
     writeFile(dir / "maps/readme.txt", "read me");
-    RunResult run = runOrvpack(
-        {"addon", dir / "maps", "--name", "Ember Maps", "--requires", "1.20", "-o", dir / "pkg"});
+    RunResult run =
+        runOrvpack({"addon", dir / "maps", "--name", "Ember Maps", "--requires", "1.20", "-o", dir / "pkg"});
     ASSERT_EQ(0, run.exitCode) << run.err;
     EXPECT_EQ("Ember Maps\r\n", readFile(dir / "pkg/VERSION/NAME.TXT"));
     EXPECT_EQ("0\r\n", readFile(dir / "pkg/VERSION/ISPATCH.TXT"));
@@ -402,8 +418,9 @@ TEST(OrvpackAddon, AddOnPackageCarriesItsFilesAndTheirList) {
     RunResult listed = runOrvpack({"list", build(dir, "pkg", "addon.exe")});
     EXPECT_NE(std::string::npos, listed.out.find("add-on \"Ember Maps\" for games from 1.20")) << listed.out;
     EXPECT_NE(std::string::npos, listed.out.find("ADD: written by every run"));
-    EXPECT_EQ(2, runOrvpack({"addon", dir / "maps", "--name", "Two\nLines", "--requires", "1.20", "-o", dir / "p2"})
-                     .exitCode);
+    EXPECT_EQ(
+        2,
+        runOrvpack({"addon", dir / "maps", "--name", "Two\nLines", "--requires", "1.20", "-o", dir / "p2"}).exitCode);
 }
 
 TEST(VersionResource, FileVersionIsReadFromTheBlockThePatcherAsksFor) {

@@ -87,8 +87,7 @@ RunResult runOrvpack(const std::vector<std::string>& args, double timeoutSeconds
 
 ScratchFolder::ScratchFolder() {
     static int count = 0;
-    root_ = fs::temp_directory_path() /
-            ("orvpack-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++));
+    root_ = fs::temp_directory_path() / ("orvpack-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++));
     fs::remove_all(root_);
     fs::create_directories(root_);
 }

@@ -61,11 +61,11 @@ ResourceItem dataEntry(const std::string& name, const std::string& text, uint16_
 ResourceItem versionResource(const std::string& fileVersion, const std::string& block) {
     std::vector<uint8_t> fixed(52, 0);
     put32(fixed, 0, 0xFEEF04BD);
-    std::vector<uint8_t> strings = versionNode(
-        "StringFileInfo", {}, true,
-        {versionNode(block, {}, true,
-                     {versionNode("FileDescription", utf16z("Test game"), true, {}),
-                      versionNode("FileVersion", utf16z(fileVersion), true, {})})});
+    std::vector<uint8_t> strings =
+        versionNode("StringFileInfo", {}, true,
+                    {versionNode(block, {}, true,
+                                 {versionNode("FileDescription", utf16z("Test game"), true, {}),
+                                  versionNode("FileVersion", utf16z(fileVersion), true, {})})});
     ResourceItem item;
     item.type = ResourceKey::fromId(16);
     item.name = ResourceKey::fromId(1);
@@ -88,10 +88,10 @@ std::vector<uint8_t> buildTestImage(const std::vector<ResourceItem>& items, cons
     put16(image, kTestNtHeaders + 20, 224);   // PE32 optional header
     put16(image, kTestOptionalHeader, 0x10B);
     put32(image, kTestOptionalHeader + 32, 0x1000 > align ? 0x1000 : align);  // SectionAlignment
-    put32(image, kTestOptionalHeader + 36, align);                          // FileAlignment
-    put32(image, kTestOptionalHeader + 56, options.resourceRva + 0x1000);   // SizeOfImage
-    put32(image, kTestOptionalHeader + 60, align);                          // SizeOfHeaders
-    put32(image, kTestOptionalHeader + 92, 16);                             // data directories
+    put32(image, kTestOptionalHeader + 36, align);                            // FileAlignment
+    put32(image, kTestOptionalHeader + 56, options.resourceRva + 0x1000);     // SizeOfImage
+    put32(image, kTestOptionalHeader + 60, align);                            // SizeOfHeaders
+    put32(image, kTestOptionalHeader + 92, 16);                               // data directories
     put32(image, kTestOptionalHeader + 96 + 16, options.resourceRva);
     put32(image, kTestOptionalHeader + 96 + 20, static_cast<uint32_t>(section.size()));
     // The code section takes 0x2000 bytes of memory but one alignment unit of file.

@@ -90,9 +90,10 @@ TEST(StubImage, RefusesStubsThePatcherCannotReadOrTheRewriteWouldBreak) {
          "SectionAlignment"},
         {"an overlay behind the last section", [](Image& b) { b.resize(b.size() + 1000, 0xCC); },
          "follow its last section"},
-        {"a certificate directory", [](Image& b) { set32(b, kDirectories + 8 * 4, 0x400), set32(b, kDirectories + 8 * 4 + 4, 8); },
-         "signed"},
-        {"a data directory inside .rsrc", [](Image& b) { set32(b, kDirectories + 8 * 6, 0x3010), set32(b, kDirectories + 8 * 6 + 4, 28); },
+        {"a certificate directory",
+         [](Image& b) { set32(b, kDirectories + 8 * 4, 0x400), set32(b, kDirectories + 8 * 4 + 4, 8); }, "signed"},
+        {"a data directory inside .rsrc",
+         [](Image& b) { set32(b, kDirectories + 8 * 6, 0x3010), set32(b, kDirectories + 8 * 6 + 4, 28); },
          "data directory 6"},
         {".rsrc cut off", [](Image& b) { b.resize(b.size() - 8); }, "cut off"},
         {"resource directories shared by many entries",
@@ -175,8 +176,8 @@ TEST(StubImage, RewritesStubsOfEitherFileAlignment) {
 
         // Before the section only the described header fields differ.
         Image head(image.begin(), image.begin() + rawData), stubHead(stub.begin(), stub.begin() + rawData);
-        for (size_t field : {size_t(kTestOptionalHeader) + 8, size_t(kTestOptionalHeader) + 56, size_t(kTestOptionalHeader) + 64,
-                             kDirectories + 20, kRsrc + 8, kRsrc + 16})
+        for (size_t field : {size_t(kTestOptionalHeader) + 8, size_t(kTestOptionalHeader) + 56,
+                             size_t(kTestOptionalHeader) + 64, kDirectories + 20, kRsrc + 8, kRsrc + 16})
             set32(head, field, 0), set32(stubHead, field, 0);
         EXPECT_EQ(stubHead, head);
 
@@ -206,7 +207,8 @@ TEST(PeChecksum, AnySplitOfTheBytesGivesTheDocumentedValue) {
     for (size_t split : {size_t(0), size_t(1), size_t(3), size_t(131072), size_t(131073), bytes.size()}) {
         PeChecksum sum;
         sum.add(bytes.data(), split);
-        for (size_t at = split; at < bytes.size(); at += 7) sum.add(bytes.data() + at, std::min<size_t>(7, bytes.size() - at));
+        for (size_t at = split; at < bytes.size(); at += 7)
+            sum.add(bytes.data() + at, std::min<size_t>(7, bytes.size() - at));
         EXPECT_EQ(expected, sum.finish(bytes.size())) << split;
     }
     Image ones(262144, 0xFF);  // a sum that folds to 0xFFFF

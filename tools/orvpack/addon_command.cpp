@@ -48,8 +48,10 @@ int runAddonCommand(int argc, char** argv) {
         const char* value;
         if (arg == "--name" || arg == "--requires" || arg == "--version" || arg == "-o") {
             if (!(value = optionValue(argc, argv, i, cmd, addonUsage(), code))) return code;
-            (arg == "--name" ? name : arg == "--requires" ? requiredText : arg == "--version" ? versionArg : output) =
-                value;
+            (arg == "--name"       ? name
+             : arg == "--requires" ? requiredText
+             : arg == "--version"  ? versionArg
+                                   : output) = value;
         } else if (arg == "--force") {
             force = true;
         } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {

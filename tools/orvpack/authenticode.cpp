@@ -47,8 +47,10 @@ bool signWithAuthenticode(const std::string& input, const std::string& output, c
     char buffer[4096];
     for (;;) {
         ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n > 0) said.append(buffer, size_t(n));
-        else if (n == 0 || errno != EINTR) break;
+        if (n > 0)
+            said.append(buffer, size_t(n));
+        else if (n == 0 || errno != EINTR)
+            break;
     }
     ::close(pipeFds[0]);
     int status = 0;

@@ -57,7 +57,8 @@ int parse(int argc, char** argv, DiffArguments& args) {
             if (arg == "--jobs") {
                 char* end;
                 long n = std::strtol(value, &end, 10);
-                if (*end || n < 1 || n > 1024) return usageError(cmd, "--jobs needs a number from 1 to 1024", diffUsage());
+                if (*end || n < 1 || n > 1024)
+                    return usageError(cmd, "--jobs needs a number from 1 to 1024", diffUsage());
                 args.jobs = unsigned(n);
             }
         } else if (arg == "--force") {
@@ -95,7 +96,8 @@ int runDiffCommand(int argc, char** argv) {
     for (const auto& f : args.from) {
         VersionFolder folder;
         if (!parsePackageVersion(f.first, folder.version))
-            return usageError(cmd, "--from " + f.first + ": write versions as the patcher does, e.g. 1.85", diffUsage());
+            return usageError(cmd, "--from " + f.first + ": write versions as the patcher does, e.g. 1.85",
+                              diffUsage());
         folder.path = pairs ? f.second : args.positional[0];
         folders.push_back(folder);
     }
@@ -151,7 +153,8 @@ int runDiffCommand(int argc, char** argv) {
     }
     DiffPlan plan;
     if (!planDiff(folders, plan, error)) return reportFailure(cmd, error, kExitUsage);
-    for (const std::string& warning : plan.warnings) std::fprintf(stderr, "orvpack diff: warning: %s\n", warning.c_str());
+    for (const std::string& warning : plan.warnings)
+        std::fprintf(stderr, "orvpack diff: warning: %s\n", warning.c_str());
 
     OutputFolder out;
     if (!out.open(args.output, args.force, inputs, error)) return reportFailure(cmd, error, kExitUsage);
@@ -168,9 +171,10 @@ int runDiffCommand(int argc, char** argv) {
     if (!ok || !out.commit(error)) return reportFailure(cmd, error, kExitFailed);
 
     const DiffCounts& c = result.counts;
-    std::printf("orvpack diff: %s: patch to %s for games from %s; %zu unchanged, %zu changed, %zu removed, "
-                "%zu whole under ALL; %llu delta bytes, %llu whole-file bytes\n",
-                args.output.c_str(), toText.c_str(), versionText(required).c_str(), c.unchanged, c.changed, c.removed,
-                c.whole, static_cast<unsigned long long>(c.deltaBytes), static_cast<unsigned long long>(c.wholeBytes));
+    std::printf(
+        "orvpack diff: %s: patch to %s for games from %s; %zu unchanged, %zu changed, %zu removed, "
+        "%zu whole under ALL; %llu delta bytes, %llu whole-file bytes\n",
+        args.output.c_str(), toText.c_str(), versionText(required).c_str(), c.unchanged, c.changed, c.removed, c.whole,
+        static_cast<unsigned long long>(c.deltaBytes), static_cast<unsigned long long>(c.wholeBytes));
     return kExitOk;
 }

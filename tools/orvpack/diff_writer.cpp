@@ -56,7 +56,8 @@ uint64_t jobCost(const std::vector<VersionFolder>& folders, const PlannedFile& f
     uint64_t cost = 0;
     for (size_t i = 0; i < folders.size(); ++i) {
         uint64_t here = file.at[i] >= 0 ? folders[i].files[size_t(file.at[i])].size : 0;
-        uint64_t next = i + 1 < folders.size() && file.at[i + 1] >= 0 ? folders[i + 1].files[size_t(file.at[i + 1])].size : 0;
+        uint64_t next =
+            i + 1 < folders.size() && file.at[i + 1] >= 0 ? folders[i + 1].files[size_t(file.at[i + 1])].size : 0;
         cost = std::max(cost, here + next);
     }
     return cost;
@@ -115,7 +116,8 @@ public:
                 result_.crc[i][size_t(file.at[i])] = crc32Update(0, r.bytes, r.size);
                 bytes += r.size;
             }
-            if (i > 0 && file.step[i - 1] == StepAction::delta && !writeDelta(file, i - 1, *previous, *current, counts, error))
+            if (i > 0 && file.step[i - 1] == StepAction::delta &&
+                !writeDelta(file, i - 1, *previous, *current, counts, error))
                 return false;
             if (i > 0 && file.step[i - 1] == StepAction::removal && !writeRemoval(file, i - 1, counts, error))
                 return false;
@@ -200,12 +202,12 @@ void addCounts(DiffCounts& into, const DiffCounts& from) {
 std::string unchangedDelta(uint32_t size, int32_t byteSum) {
     uint8_t bytes[25];
     bytes[0] = DeltaKindBuildFromOld;
-    storeDeltaField(bytes + 1, int32_t(size));   // newSize
-    storeDeltaField(bytes + 5, int32_t(size));   // oldSize
-    storeDeltaField(bytes + 9, int32_t(size));   // copyCount
-    storeDeltaField(bytes + 13, 0);              // copyOffset
-    storeDeltaField(bytes + 17, 0);              // addCount
-    storeDeltaField(bytes + 21, byteSum);        // checksum
+    storeDeltaField(bytes + 1, int32_t(size));  // newSize
+    storeDeltaField(bytes + 5, int32_t(size));  // oldSize
+    storeDeltaField(bytes + 9, int32_t(size));  // copyCount
+    storeDeltaField(bytes + 13, 0);             // copyOffset
+    storeDeltaField(bytes + 17, 0);             // addCount
+    storeDeltaField(bytes + 21, byteSum);       // checksum
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 

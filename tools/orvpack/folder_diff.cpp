@@ -55,7 +55,9 @@ std::string deltaEntryPath(VersionNumber from, VersionNumber to, const std::stri
     return versionText(from) + "-" + versionText(to) + "/" + relative + ".UPD";
 }
 
-std::string wholeEntryPath(const std::string& relative) { return "ALL/" + relative; }
+std::string wholeEntryPath(const std::string& relative) {
+    return "ALL/" + relative;
+}
 
 bool planDiff(const std::vector<VersionFolder>& folders, DiffPlan& plan, std::string& error) {
     plan = DiffPlan();
@@ -89,7 +91,7 @@ bool planDiff(const std::vector<VersionFolder>& folders, DiffPlan& plan, std::st
         for (size_t i = 0; i + 1 < n; ++i) {
             if (file.step[i] == StepAction::none) continue;
             const FolderFile& named = file.step[i] == StepAction::delta ? folders[i + 1].files[size_t(file.at[i + 1])]
-                                                                       : folders[i].files[size_t(file.at[i])];
+                                                                        : folders[i].files[size_t(file.at[i])];
             if (!checkEntryName(named.path, deltaEntryPath(folders[i].version, folders[i + 1].version, named.relative),
                                 error))
                 return false;

@@ -25,10 +25,10 @@ struct VersionFolder {
 enum class StepAction : uint8_t { none, delta, removal };
 
 struct PlannedFile {
-    std::string key;              // relative path, ASCII lower case
-    std::vector<long> at;         // per folder: index into its files, -1 when absent
+    std::string key;               // relative path, ASCII lower case
+    std::vector<long> at;          // per folder: index into its files, -1 when absent
     std::vector<StepAction> step;  // per step (folders - 1)
-    bool whole = false;           // carried whole under ALL\ from the last folder
+    bool whole = false;            // carried whole under ALL\ from the last folder
 };
 
 struct DiffPlan {
@@ -38,7 +38,7 @@ struct DiffPlan {
 
 // Entry names of the package for a relative path (without checks).
 std::string deltaEntryPath(VersionNumber from, VersionNumber to, const std::string& relative);  // "1.85-1.91/R.UPD"
-std::string wholeEntryPath(const std::string& relative);                                     // "ALL/R"
+std::string wholeEntryPath(const std::string& relative);                                        // "ALL/R"
 
 // Plans the entries of a package for `folders` (ascending versions, at least
 // two). False with the file at fault when two files of one folder differ only

@@ -23,7 +23,8 @@ HostMappedFile::HostMappedFile(const char* path) {
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        error_ = S_ISDIR(st.st_mode) ? "is a folder, not a regular file" : "not a regular file (FIFO, device or socket)";
+        error_ =
+            S_ISDIR(st.st_mode) ? "is a folder, not a regular file" : "not a regular file (FIFO, device or socket)";
         ::close(fd);
         return;
     }

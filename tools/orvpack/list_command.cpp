@@ -57,9 +57,12 @@ int runListCommand(int argc, char** argv) {
     bool asJson = false;
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--json") asJson = true;
-        else if (!arg.empty() && arg[0] != '-' && path.empty()) path = arg;
-        else return usageError(cmd, "unexpected argument '" + arg + "'", listUsage());
+        if (arg == "--json")
+            asJson = true;
+        else if (!arg.empty() && arg[0] != '-' && path.empty())
+            path = arg;
+        else
+            return usageError(cmd, "unexpected argument '" + arg + "'", listUsage());
     }
     if (path.empty()) return usageError(cmd, "needs PATCH.exe", listUsage());
 
@@ -74,11 +77,12 @@ int runListCommand(int argc, char** argv) {
     for (const PatchEntry& e : entries) total += e.size;
 
     if (asJson) {
-        std::printf("{\"file\": %s, \"size\": %llu, \"package\": {\"version\": %s, \"isPatch\": %s, "
-                    "\"requiredForPatch\": %s, \"requiredForAddons\": %s, \"name\": %s},\n \"entries\": [",
-                    json(path).c_str(), static_cast<unsigned long long>(patch.fileSize()), json(s.version).c_str(),
-                    json(s.isPatch).c_str(), json(s.requiredForPatch).c_str(), json(s.requiredForAddons).c_str(),
-                    json(s.name).c_str());
+        std::printf(
+            "{\"file\": %s, \"size\": %llu, \"package\": {\"version\": %s, \"isPatch\": %s, "
+            "\"requiredForPatch\": %s, \"requiredForAddons\": %s, \"name\": %s},\n \"entries\": [",
+            json(path).c_str(), static_cast<unsigned long long>(patch.fileSize()), json(s.version).c_str(),
+            json(s.isPatch).c_str(), json(s.requiredForPatch).c_str(), json(s.requiredForAddons).c_str(),
+            json(s.name).c_str());
         for (size_t i = 0; i < entries.size(); ++i) {
             EntryKind k = describeEntry(entries[i].name, entries[i].data, entries[i].size);
             std::printf("%s\n  {\"name\": %s, \"size\": %u, \"kind\": %s, \"detail\": %s}", i ? "," : "",

@@ -149,7 +149,8 @@ BuildOutcome buildPatch(const BuildRequest& request) {
 
     std::vector<PackageEntry> entries;
     if (!collectPackageEntries(request.folder, entries, error)) return refuse(BuildStatus::badInput, error);
-    if (entries.empty()) return refuse(BuildStatus::badInput, request.folder + ": holds no files; a patch needs a package");
+    if (entries.empty())
+        return refuse(BuildStatus::badInput, request.folder + ": holds no files; a patch needs a package");
 
     std::vector<FileIdentity> inputs;
     PathInfo info;

@@ -11,7 +11,7 @@
 #include "tools/orvpack/host_mapped_file.h"
 
 struct PatchEntry {
-    std::string name;  // as the enumeration hands it to the patcher's passes
+    std::string name;               // as the enumeration hands it to the patcher's passes
     const uint8_t* data = nullptr;  // null when entryData does not find it
     uint32_t size = 0;
     uint64_t offset = 0;  // file offset of the data

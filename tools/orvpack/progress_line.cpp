@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr double kQuietSeconds = 1.0;    // work shorter than this shows nothing
+constexpr double kQuietSeconds = 1.0;  // work shorter than this shows nothing
 constexpr double kRedrawSeconds = 0.2;
 
 double steadySeconds() {
@@ -26,7 +26,9 @@ ProgressLine::ProgressLine(const char* label, uint64_t totalFiles, uint64_t tota
       clock_(std::move(clock)),
       start_(clock_()) {}
 
-ProgressLine::~ProgressLine() { finish(); }
+ProgressLine::~ProgressLine() {
+    finish();
+}
 
 void ProgressLine::add(uint64_t files, uint64_t bytes) {
     if (!terminal_) return;

@@ -26,7 +26,9 @@ void put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
-uint64_t align(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
+uint64_t align(uint64_t v, uint64_t a) {
+    return (v + a - 1) / a * a;
+}
 
 struct Directory {
     std::vector<ResourceKey> keys;
@@ -168,7 +170,8 @@ public:
         }
         uint32_t at = field & ~kHighBit;
         uint16_t length = 0;
-        if (!bytes_.u16(at, length) || !bytes_.holds(at + 2, 2u * length)) return fail("name string outside the section");
+        if (!bytes_.u16(at, length) || !bytes_.holds(at + 2, 2u * length))
+            return fail("name string outside the section");
         out.isName = true;
         out.name.clear();
         for (uint32_t c = 0; c < length; ++c) {
@@ -242,8 +245,7 @@ bool readResourceTree(const uint8_t* section, uint32_t size, uint32_t sectionRva
 bool readResourceSection(const std::vector<uint8_t>& section, uint32_t sectionRva, std::vector<ResourceItem>& items,
                          std::string& error) {
     std::vector<ResourceRef> refs;
-    if (!readResourceTree(section.data(), static_cast<uint32_t>(section.size()), sectionRva, refs, error))
-        return false;
+    if (!readResourceTree(section.data(), static_cast<uint32_t>(section.size()), sectionRva, refs, error)) return false;
     for (const ResourceRef& ref : refs) {
         ResourceItem item;
         item.type = ref.spec.type;

@@ -91,7 +91,9 @@ bool resolveOutputFile(const std::string& target, const std::vector<FileIdentity
     return true;
 }
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile() {
+    discard();
+}
 
 bool OutputFile::open(const std::string& target, std::string& error) {
     target_ = target;

@@ -18,8 +18,12 @@ constexpr uint32_t kMaxSections = 96;
 void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
-uint64_t alignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
-bool powerOfTwo(uint32_t v) { return v && !(v & (v - 1)); }
+uint64_t alignUp(uint64_t v, uint64_t a) {
+    return (v + a - 1) / a * a;
+}
+bool powerOfTwo(uint32_t v) {
+    return v && !(v & (v - 1));
+}
 
 // The patcher's own name test: ASCII case ignored, at most 8 bytes, ending
 // at the first NUL of either side.
@@ -36,9 +40,7 @@ bool isResourceSectionName(const uint8_t* name) {
 
 struct Section {
     uint32_t virtualSize, virtualAddress, rawSize, rawData;
-    uint64_t virtualEnd() const {
-        return uint64_t(virtualAddress) + (virtualSize > rawSize ? virtualSize : rawSize);
-    }
+    uint64_t virtualEnd() const { return uint64_t(virtualAddress) + (virtualSize > rawSize ? virtualSize : rawSize); }
     uint64_t rawEnd() const { return uint64_t(rawData) + rawSize; }
 };
 
@@ -76,8 +78,8 @@ bool readStubImage(const uint8_t* image, size_t size, StubLayout& stub, std::str
     bytes.u32(optional + 60, sizeOfHeaders);
     bytes.u32(optional + 92, directories);
     if (!powerOfTwo(fileAlignment) || fileAlignment < 512 || fileAlignment > 65536)
-        return fail(error, "FileAlignment " + std::to_string(fileAlignment) +
-                               " is not a power of two from 512 to 65536");
+        return fail(error,
+                    "FileAlignment " + std::to_string(fileAlignment) + " is not a power of two from 512 to 65536");
     if (!powerOfTwo(sectionAlignment) || sectionAlignment < fileAlignment)
         return fail(error, "SectionAlignment " + std::to_string(sectionAlignment) +
                                " is not a power of two at least as large as FileAlignment");
@@ -95,8 +97,7 @@ bool readStubImage(const uint8_t* image, size_t size, StubLayout& stub, std::str
         bytes.u32(header + 16, s[i].rawSize);
         bytes.u32(header + 20, s[i].rawData);
         if (!isResourceSectionName(bytes.at(header))) continue;
-        if (resource >= 0)
-            return fail(error, "it has two sections named .rsrc; the patcher would read only the first");
+        if (resource >= 0) return fail(error, "it has two sections named .rsrc; the patcher would read only the first");
         resource = int(i);
     }
     if (resource < 0) return fail(error, "it has no .rsrc section, where the patcher looks for its package");
@@ -144,8 +145,9 @@ bool readStubImage(const uint8_t* image, size_t size, StubLayout& stub, std::str
         return fail(error, "its resources cannot be read: " + why);
     for (const ResourceRef& ref : stub.resources)
         if (!ref.spec.type.isName && ref.spec.type.id == kRawDataResourceType)
-            return fail(error, "it already holds package entries (raw-data resources); use the plain patcher stub, "
-                               "not a built patch");
+            return fail(error,
+                        "it already holds package entries (raw-data resources); use the plain patcher stub, "
+                        "not a built patch");
     return true;
 }
 
@@ -253,8 +255,8 @@ bool writePatchImage(const PatchImagePlan& plan, const uint8_t* stub, EntrySourc
                      uint32_t& checksum, std::string& error) {
     CountingSink sink(out);
     const ResourceLayout& section = plan.section;
-    bool ok = sink.write(plan.headers.data(), plan.headers.size()) &&
-              sink.write(section.head.data(), section.head.size());
+    bool ok =
+        sink.write(plan.headers.data(), plan.headers.size()) && sink.write(section.head.data(), section.head.size());
     for (size_t i = 0; ok && i < section.dataOrder.size(); ++i) {
         size_t index = section.dataOrder[i];
         ok = sink.zeros(plan.sectionAt + section.dataOffset[index] - sink.written);

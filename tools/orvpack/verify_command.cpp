@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "package/resource_directory.h"
 #include "tools/orvpack/case_folder.h"
 #include "tools/orvpack/command_support.h"
 #include "tools/orvpack/commands.h"
@@ -11,7 +12,6 @@
 #include "tools/orvpack/patch_file.h"
 #include "tools/orvpack/progress_line.h"
 #include "tools/orvpack/version_text.h"
-#include "package/resource_directory.h"
 #include "verify/checksum_list.h"
 #include "verify/crc32.h"
 

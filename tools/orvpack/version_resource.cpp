@@ -20,7 +20,9 @@ struct Node {
     std::u16string key;
 };
 
-uint32_t align4(uint32_t v) { return (v + 3) & ~3u; }
+uint32_t align4(uint32_t v) {
+    return (v + 3) & ~3u;
+}
 
 bool readNode(const ImageBytes& block, uint32_t at, uint32_t limit, Node& node) {
     uint16_t length = 0, valueLength = 0, type = 0;
