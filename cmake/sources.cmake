@@ -56,6 +56,8 @@ set(PATCHER_ENTRY_SOURCES
 # Host tools: orvpack's library (shared with the native tests) and its commands.
 set(ORVPACK_LIB_SOURCES
   tools/orvpack/delta_encoder.cpp
+  tools/orvpack/delta_match_finder.cpp
+  tools/orvpack/delta_parser.cpp
   tools/orvpack/host_mapped_file.cpp
   tools/orvpack/package_folder.cpp
   tools/orvpack/resource_tree.cpp

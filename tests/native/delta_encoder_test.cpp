@@ -220,6 +220,103 @@ TEST(DeltaEncoder, RoundTrips) {
     }
 }
 
+// The pieces of a delta, one word each: "C<old offset>+<count>" for a copy,
+// "L<count>" for a literal run.
+std::string piecesOf(const Bytes& delta) {
+    ByteRange d = rangeOf(delta);
+    size_t pos = 1;
+    int32_t newSize = readDeltaField(d, pos);
+    readDeltaField(d, pos);
+    int64_t produced = 0;
+    std::string words;
+    while (produced < newSize && pos < delta.size()) {
+        int32_t copyCount = readDeltaField(d, pos);
+        if (copyCount > 0) {
+            int32_t copyOffset = readDeltaField(d, pos);
+            words += " C" + std::to_string(copyOffset) + "+" + std::to_string(copyCount);
+            produced += copyCount;
+        }
+        int32_t addCount = readDeltaField(d, pos);
+        if (addCount > 0) {
+            readDeltaField(d, pos);
+            pos += size_t(addCount);
+            words += " L" + std::to_string(addCount);
+            produced += addCount;
+        }
+    }
+    return words.empty() ? words : words.substr(1);
+}
+
+// Bytes that differ from the old file's at the same offsets, so that no copy
+// at displacement 0 runs into them.
+Bytes flipped(const Bytes& b, size_t from, size_t count) {
+    Bytes out = slice(b, from, count);
+    for (uint8_t& x : out) x = uint8_t(~x);
+    return out;
+}
+
+// Each choice of the parse on a file made for it: what the format spends on a
+// copy (12 bytes) against a literal run (4 bytes after a copy, 12 at the very
+// start, plus its bytes), with ties going to the literal run.
+TEST(DeltaEncoder, ParseDecisions) {
+    const Bytes old = randomBytes(20000, 7);
+    auto s = [&](size_t from, size_t count) { return slice(old, from, count); };
+    auto f = [&](size_t from, size_t count) { return flipped(old, from, count); };
+    struct Case {
+        const char* name;
+        Bytes newFile;
+        const char* pieces;
+    };
+    const Case cases[] = {
+        {"a copy shorter than its fields becomes part of the literal run around it",
+         concat({s(0, 100), f(100, 5), s(105, 10), f(115, 5), s(120, 100)}), "C0+100 L20 C120+100"},
+        {"16 bytes between runs cost as much copied as added: the run goes on",
+         concat({s(0, 100), f(100, 5), s(105, 16), f(121, 5), s(126, 100)}), "C0+100 L26 C126+100"},
+        {"17 bytes between runs pay as a copy", concat({s(0, 100), f(100, 5), s(105, 17), f(122, 5), s(127, 100)}),
+         "C0+100 L5 C105+17 L5 C127+100"},
+        {"a 9-byte match at a recent displacement fills the gap between two copies",
+         concat({s(5000, 100), s(0, 100), s(5200, 9), s(1000, 100)}), "C5000+100 C0+100 C5200+9 C1000+100"},
+        {"an 8-byte one does not pay", concat({s(5000, 100), s(0, 100), s(5200, 8), s(1000, 100)}),
+         "C5000+100 C0+100 L8 C1000+100"},
+        {"after inserted bytes, a 13-byte match at the old offset after the last copy pays",
+         concat({s(0, 100), f(300, 20), s(100, 13), s(7000, 100)}), "C0+100 L20 C100+13 C7000+100"},
+        {"a 12-byte one does not", concat({s(0, 100), f(300, 20), s(100, 12), s(7000, 100)}), "C0+100 L32 C7000+100"},
+        {"at the very start a 5-byte copy pays", concat({s(0, 5), f(5, 50)}), "C0+5 L50"},
+        {"at the very start a 4-byte copy does not", concat({s(0, 4), f(4, 50)}), "L54"},
+        {"a copy that ends the file pays from 13 bytes", concat({f(0, 50), s(50, 13)}), "L50 C50+13"},
+        {"a 12-byte one does not", concat({f(0, 50), s(50, 12)}), "L62"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes delta = encode(old, true, c.newFile);
+        EXPECT_EQ(piecesOf(delta), c.pieces);
+        expectWellFormed(delta, old.size());
+    }
+}
+
+// Literal runs that touch are one run, and a copy is one copy, wherever the
+// encoder cuts its work into parts (every 2^20 positions).
+TEST(DeltaEncoder, PiecesAreWholeAcrossTheEncodersParts) {
+    const size_t size = 2500000;
+    Bytes unrelated = randomBytes(size, 3);
+    EXPECT_EQ(piecesOf(encode(randomBytes(1000, 4), true, unrelated)), "L" + std::to_string(size));
+
+    // One changed byte every 500: 499-byte copies and 1-byte runs, some of
+    // them across a part's end.
+    Bytes old = randomBytes(size, 5);
+    Bytes changed = old;
+    std::string expected;
+    for (size_t at = 499; at < size; at += 500) {
+        changed[at] = uint8_t(~changed[at]);
+        expected += (expected.empty() ? "" : " ") + std::string("C") + std::to_string(at - 499) + "+499 L1";
+    }
+    Bytes delta = encode(old, true, changed);
+    EXPECT_EQ(piecesOf(delta), expected);
+    RecordingSink sink;
+    EXPECT_EQ(applyDelta(rangeOf(old), rangeOf(delta), sink).result, DeltaResult::built);
+    EXPECT_TRUE(sink.out == changed);
+}
+
 // Beyond 64 MiB: copies at scattered old offsets with literal runs between,
 // so ranges and pieces cross every 65,536-byte boundary.
 TEST(DeltaEncoder, RoundTripOfALargeFile) {

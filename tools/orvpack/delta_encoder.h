@@ -1,7 +1,9 @@
 #pragma once
 // Writes a delta that turns one file into another: copy ranges found anywhere
-// in the old file, literal runs where no copy pays for itself. Portable and
-// deterministic; memory stays bounded (a fixed-ceiling index over the old file).
+// in the old file and literal runs, chosen so that the delta has the fewest
+// bytes the format allows for the matches found (delta_parser.h). Portable and
+// deterministic; memory stays bounded (an index of about 0.4 bytes per old
+// byte, and a fixed amount for the parse).
 #include <cstddef>
 #include <cstdint>
 
