@@ -102,3 +102,7 @@ echo " must hand every byte to a stdio stream, whose floor is the stream-copy ro
 
 # The publisher's tool: build against cp -r, diff memory against the largest pair.
 bash "$ROOT/tools/bench/orvpack.sh"
+
+# Real version pairs nobody on this project wrote: delta size and time against
+# xdelta3, and the whole patch run against cp -r.
+bash "$ROOT/tools/bench/realdata.sh"
