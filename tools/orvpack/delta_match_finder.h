@@ -47,7 +47,8 @@ public:
     // recent displacements: a better match starting inside is found later by
     // reaching back from where it is seen.
     static constexpr size_t kGoodEnough = 64;
-    // A match this long ends a run of positions: it is taken as it stands.
+    // A match this long ends a run of positions and is copied without a look
+    // at its bytes, but for its last kGoodEnough ones.
     static constexpr size_t kLong = 1024;
 
     MatchFinder(ByteRange old, ByteRange newFile, const OldFileIndex& index)
