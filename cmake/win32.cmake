@@ -10,6 +10,10 @@ target_include_directories(orvane_core PUBLIC ${CMAKE_SOURCE_DIR})
 add_library(orvane_win32 STATIC ${PATCHER_WIN32_SOURCES})
 target_link_libraries(orvane_win32 PUBLIC orvane_core version comctl32)
 
+# The files the resource script pulls in whole, which the build does not scan for.
+set_source_files_properties(resources/patcher.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_SOURCE_DIR}/resources/patcher.manifest;${CMAKE_SOURCE_DIR}/resources/orvane.ico;${CMAKE_SOURCE_DIR}/resources/progress.avi")
+
 add_executable(OrvanePatch WIN32 ${PATCHER_ENTRY_SOURCES})
 target_link_libraries(OrvanePatch PRIVATE orvane_win32)
 target_link_options(OrvanePatch PRIVATE -mwindows ${WIN32_LINK_FLAGS})
