@@ -33,3 +33,7 @@ endforeach()
 add_executable(bench_wine_apply tools/bench/wine_apply.cpp)
 target_link_libraries(bench_wine_apply PRIVATE orvane_win32)
 target_link_options(bench_wine_apply PRIVATE -static -static-libgcc -static-libstdc++)
+
+# One message box: the start-up floor the patch run benchmark compares with.
+add_executable(bench_plain_box WIN32 tools/bench/plain_box.cpp)
+target_link_options(bench_plain_box PRIVATE -mwindows -static -s)

@@ -10,6 +10,11 @@
 //   robot hold FILE [--timeout MS]             keep FILE open for deleting (sharing all but
 //                                              deletion with others) until MS have passed
 //   robot manifest FILE.exe                    what the system reads from the program's manifest
+//   robot trace box|dialog [--poll MS] [--press-ok] [--timeout MS]
+//                                              when the window shows and (dialog) each change of the
+//                                              status line and the run's end, as Unix times; says
+//                                              "watching" first so a benchmark can start the program
+//                                              after it
 #include <windows.h>
 
 #include <cstdio>
@@ -390,6 +395,62 @@ int runManifest(const char* path) {
     return 0;
 }
 
+// Unix time in seconds, microseconds apart: the same clock a shell reads.
+double unixNow() {
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    ULONGLONG ticks = (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return double(ticks - 116444736000000000ULL) / 1e7;
+}
+
+// Times a window as the user sees it, polling every `pollMs`; the status
+// line's changes show which pass is at work. It is read with GetWindowTextA,
+// which for another process's window takes the stored text without a
+// message, so the run is never held up.
+int runTrace(Kind kind, DWORD pollMs, bool pressOk, DWORD timeoutMs) {
+    std::printf("watching\n");
+    std::fflush(stdout);
+    DWORD start = GetTickCount();
+    HWND window = nullptr;
+    while (!window) {
+        Search search = {kind, nullptr};
+        EnumWindows(findTopWindow, reinterpret_cast<LPARAM>(&search));
+        window = search.found;
+        if (!window && GetTickCount() - start > timeoutMs) {
+            std::printf("error: no window\n");
+            return 1;
+        }
+        if (!window) Sleep(pollMs);
+    }
+    std::printf("visible: %.6f\n", unixNow());
+    std::fflush(stdout);
+    if (kind == Kind::Dialog) {
+        HWND ok = GetDlgItem(window, IDOK), status = GetDlgItem(window, kDialogStatusId);
+        std::string shown;
+        // The dialog shows before the run disables OK: the end is OK enabled
+        // again after it was seen disabled.
+        bool wasDisabled = false;
+        while (!wasDisabled || !IsWindowEnabled(ok)) {
+            wasDisabled = wasDisabled || !IsWindowEnabled(ok);
+            if (GetTickCount() - start > timeoutMs) {
+                std::printf("error: OK never enabled\n");
+                return 1;
+            }
+            char text[512] = {};
+            GetWindowTextA(status, text, sizeof text);
+            if (shown != text) {
+                shown = text;
+                std::printf("status: %.6f %s\n", unixNow(), escaped(shown).c_str());
+            }
+            Sleep(pollMs);
+        }
+        std::printf("done: %.6f\n", unixNow());
+    }
+    std::fflush(stdout);
+    if (pressOk) press(window, IDOK);
+    return 0;
+}
+
 }  // namespace
 
 // Another program holding a file the way an installer or a virus scanner
@@ -418,6 +479,20 @@ int main(int argc, char** argv) {
     }
     std::string command = argv[1];
     if (command == "manifest" && argc == 3) return runManifest(argv[2]);
+    if (command == "trace" && argc > 2) {
+        std::string what = argv[2];
+        DWORD pollMs = 5, traceTimeout = 600000;
+        bool pressWhenDone = false;
+        for (int i = 3; i < argc; ++i) {
+            std::string arg = argv[i];
+            if (arg == "--poll" && i + 1 < argc) pollMs = std::strtoul(argv[++i], nullptr, 10);
+            else if (arg == "--timeout" && i + 1 < argc) traceTimeout = std::strtoul(argv[++i], nullptr, 10);
+            else if (arg == "--press-ok") pressWhenDone = true;
+            else return 2;
+        }
+        if (what != "box" && what != "dialog") return 2;
+        return runTrace(what == "box" ? Kind::Box : Kind::Dialog, pollMs, pressWhenDone, traceTimeout);
+    }
     DWORD timeoutMs = 20000;
     int pressId = 0;
     bool pressOk = false, waitEnabled = false, exclusive = false;
