@@ -4,7 +4,7 @@
 # folder on the same disk, and the time from process start to the visible
 # progress window against a program that shows one message box, under the
 # same Wine. Everything is measured in this one run, the three taking turns.
-#   BENCH_RUNS=3 BENCH_POLL_MS=5 bash tools/bench/patch_run.sh
+#   BENCH_RUNS=5 BENCH_POLL_MS=5 bash tools/bench/patch_run.sh
 #
 # Times are wall clock from the moment the shell starts `wine` (bash's
 # EPOCHREALTIME) to what the robot sees, polling every BENCH_POLL_MS: the
@@ -13,7 +13,7 @@
 # enabled; "exit" is when the shell sees the patch process end after that.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-RUNS=${BENCH_RUNS:-3}
+RUNS=${BENCH_RUNS:-5}
 POLL=${BENCH_POLL_MS:-5}
 cd "$ROOT"
 
@@ -79,7 +79,7 @@ slowest() {
   tr -d '\r' <"$1" | awk '
     /^status: |^done: / { if (name != "") printf "%.3f %s\n", $2 - at, name; at = $2
                           name = substr($0, length($1) + length($2) + 3); if (name == "") name = "(status line empty)" }' |
-    sort -rg | head -"$2"
+    sort -rg | awk -v n="$2" 'NR <= n'
 }
 
 # since A B: seconds from A to B, or "-".
@@ -129,8 +129,8 @@ for run in $(seq "$RUNS"); do
   box_times+=("$(since "$START" "$v")")
 done
 
-median() { printf '%s\n' "$@" | grep -v '^-$' | sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-spread() { printf '%s\n' "$@" | grep -v '^-$' | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s..%s", lo, hi }'; }
+median() { printf '%s\n' "$@" | { grep -v '^-$' || true; } | sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+spread() { printf '%s\n' "$@" | { grep -v '^-$' || true; } | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s..%s", lo, hi }'; }
 row() {
   local name=$1
   shift
@@ -149,8 +149,14 @@ printf '%-44s %9s   %s\n' "" "seconds" "min..max"
 row "cp -r of the 1.91 game folder" "${cp_times[@]}"
 row "patch: start to OK enabled (run over)" "${ok_times[@]}"
 row "patch: start to exit (robot presses OK)" "${exit_times[@]}"
-printf 'patch run / cp -r: %s to OK enabled, %s to exit   (goal <= 1.2)\n' \
-  "$(calc "$OK / $CP")" "$(calc "$EXIT / $CP")"
+# Ratios pair by pair too: each run's cp and patch ran one after the other.
+pair_ratios=()
+for i in "${!cp_times[@]}"; do
+  [ "${ok_times[$i]}" = - ] || pair_ratios+=("$(calc "${ok_times[$i]} / ${cp_times[$i]}")")
+done
+printf 'patch run / cp -r: %s to OK enabled, %s to exit (medians); pair by pair to OK enabled %s (%s)\n' \
+  "$(calc "$OK / $CP")" "$(calc "$EXIT / $CP")" "$(median "${pair_ratios[@]}")" "$(spread "${pair_ratios[@]}")"
+echo "(goal: patch run <= 1.2 x cp -r)"
 echo "where the run goes (seconds between what the robot saw):"
 row "  start to progress window visible" "${window_times[@]}"
 row "  window to first file checked" "${setup_times[@]}"
