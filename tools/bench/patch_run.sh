@@ -165,7 +165,7 @@ row "  space check" "${space_times[@]}"
 row "  delta pass" "${delta_times[@]}"
 row "  copy passes to OK enabled" "${copy_times[@]}"
 echo "files the status line showed longest (last run, seconds):"
-slowest "$LAST_TRACE" 6 | sed 's/^/  /'
+slowest "$LAST_TRACE" 6 | sed 's/\\\\/\\/g; s/^/  /'
 
 printf '\n== start to visible window under the same Wine; median of %d ==\n' "$RUNS"
 row "one message box (bench_plain_box.exe)" "${box_times[@]}"
