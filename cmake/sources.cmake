@@ -16,6 +16,7 @@ set(PORTABLE_SOURCES
   verify/checksum_list.cpp
   verify/entry_text.cpp
   patch/entry_paths.cpp
+  patch/unchanged_delta.cpp
 )
 
 # The two halves of the ANSI conversion of resource names.
@@ -42,7 +43,6 @@ set(PATCHER_WIN32_SOURCES
   app/game_queries.cpp
   app/startup.cpp
   app/patch_run.cpp
-  package/open_package.cpp
   ui/message_box.cpp
   ui/string_table.cpp
 )
@@ -113,6 +113,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/orvpack_build_test.cpp
   tests/native/checksum_list_test.cpp
   tests/native/entry_paths_test.cpp
+  tests/native/unchanged_delta_test.cpp
   tests/native/sample_game_test.cpp
   tests/native/stub_image_test.cpp
   tests/native/orvpack_runner.cpp

@@ -130,6 +130,45 @@ TEST_F(InstallActionsTest, RetryBuildsAgainFromTheSameDeltaCopy) {
     EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"});
 }
 
+// The file's identity on disk: a file rebuilt and moved into place has a new one.
+uint64_t fileIdentity(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+}
+
+TEST_F(InstallActionsTest, UnchangedFileStaysInPlaceWhenItsSizeAndSumAreRight) {
+    Bytes unchanged = DeltaBytes()
+                          .kind(1)
+                          .i32(int32_t(kOld.size()))
+                          .i32(int32_t(kOld.size()))
+                          .i32(int32_t(kOld.size()))
+                          .i32(0)
+                          .i32(0)
+                          .i32(naiveByteSum(bytesOf(kOld)))
+                          .bytes();
+    start({dataEntry(kDeltaEntry, std::string(unchanged.begin(), unchanged.end()))});
+    putGameFile("DATA\\EXAMPLE.BIN", kOld);
+    SetFileAttributesA(gamePath("DATA\\EXAMPLE.BIN").c_str(), FILE_ATTRIBUTE_READONLY);
+    putGameFile("DATA\\EXAMPLE.BIN.tmp", "stale");
+    uint64_t before = fileIdentity(gamePath("DATA\\EXAMPLE.BIN"));
+    EXPECT_EQ(deltaPass(), 1);
+    EXPECT_EQ(fileIdentity(gamePath("DATA\\EXAMPLE.BIN")), before);
+    EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), kOld);
+    EXPECT_FALSE(isReadOnly(gamePath("DATA\\EXAMPLE.BIN")));
+    EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"});
+
+    // Same size, other bytes: the delta is applied, and it fails on the sum.
+    putGameFile("DATA\\EXAMPLE.BIN", std::string(kOld.size(), 'z'));
+    RobotSession robot({"box --press 5"});
+    deltaPass();
+    robot.join();
+    EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), std::string(kOld.size(), 'z'));
+}
+
 TEST_F(InstallActionsTest, AlreadyPatchedTargetPassesWithoutAPrompt) {
     start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
     putGameFile("DATA\\EXAMPLE.BIN", kNew);
