@@ -130,6 +130,30 @@ TEST_F(InstallActionsTest, RetryBuildsAgainFromTheSameDeltaCopy) {
     EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"});
 }
 
+TEST_F(InstallActionsTest, HeldTargetPromptsAndRetryAfterReleaseSucceeds) {
+    start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
+    putGameFile("DATA\\EXAMPLE.BIN", kOld);
+    // Another program has the target open and shares nothing with anyone.
+    HANDLE holder = CreateFileA(gamePath("DATA\\EXAMPLE.BIN").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::string promptText;
+    std::thread user([&] {
+        HWND box = nullptr;
+        for (int i = 0; i < 500 && !box; ++i, Sleep(20)) box = findOwnMessageBox();
+        char text[256] = {};
+        if (box) GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        promptText = text;
+        CloseHandle(holder);  // the other program lets go, the user presses Retry
+        if (box) PostMessageA(box, WM_COMMAND, IDRETRY, 0);
+    });
+    EXPECT_EQ(deltaPass(), 1);
+    user.join();
+    EXPECT_EQ(promptText, "Error found in file DATA\\EXAMPLE.BIN (00000000!=00000001)");
+    EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), kNew);
+    EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"});
+}
+
 // The file's identity on disk: a file rebuilt and moved into place has a new one.
 uint64_t fileIdentity(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
