@@ -99,4 +99,4 @@ say "The same patch run again on the updated game: whole files again, then a che
 run_patch "$work/OrvanePatch-1.91.exe"
 
 echo
-echo "demo: done"
+echo "demo: the 1.91 patch refused a 1.70 game, brought the sample game from 1.85 to 1.91 byte for byte under Wine, and ran again cleanly on 1.91"
