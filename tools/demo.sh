@@ -54,6 +54,7 @@ run_patch() {
   finish_patch
   show_dialog "$dialog"
   echo "   exit code $PATCH_RC"
+  [ "$PATCH_RC" = 0 ] || { echo "demo: the patch run failed"; exit 1; }
 }
 
 rm -rf "$work"
