@@ -12,6 +12,8 @@ set(PORTABLE_SOURCES
   app/version_number.cpp
   app/gating.cpp
   verify/crc32.cpp
+  verify/crc32_sliced.cpp
+  verify/crc32_folded.cpp
 )
 
 # The two halves of the ANSI conversion of resource names.
@@ -71,6 +73,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/resource_reader_test.cpp
   tests/native/version_gating_test.cpp
   tests/native/orvpack_build_test.cpp
+  tests/native/crc32_test.cpp
 )
 
 # Win32 unit tests (GoogleTest built with mingw) run under Wine.
@@ -83,6 +86,7 @@ set(WINE_TEST_SOURCES
   tests/wine/prompts_test.cpp
   tests/wine/mapped_file_test.cpp
   tests/wine/delta_patcher_test.cpp
+  tests/wine/crc32_paths_test.cpp
 )
 
 # The test robot that acts as the user, and the fake game executable.
