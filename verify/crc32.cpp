@@ -14,6 +14,8 @@ using UpdateFunction = uint32_t (*)(uint32_t, const uint8_t*, size_t);
 
 UpdateFunction updateFunctionFor(Crc32Path path) {
     switch (path) {
+        case Crc32Path::foldedWide:
+            return crc32UpdateFoldedWide;
         case Crc32Path::folded:
             return crc32UpdateFolded;
         case Crc32Path::sliced:
@@ -43,14 +45,18 @@ uint32_t crc32UpdateByTable(uint32_t crc, const uint8_t* bytes, size_t size) {
 }
 
 Crc32Path crc32ActivePath() {
-    static const Crc32Path path = crc32FoldingAvailable() ? Crc32Path::folded : Crc32Path::sliced;
+    static const Crc32Path path = crc32WideFoldingAvailable() ? Crc32Path::foldedWide
+                                  : crc32FoldingAvailable()     ? Crc32Path::folded
+                                                                : Crc32Path::sliced;
     return path;
 }
 
 const char* crc32PathName(Crc32Path path) {
     switch (path) {
+        case Crc32Path::foldedWide:
+            return "carry-less multiply folding, 256-bit";
         case Crc32Path::folded:
-            return "carry-less multiply folding";
+            return "carry-less multiply folding, 128-bit";
         case Crc32Path::sliced:
             return "slicing-by-16";
         case Crc32Path::table:

@@ -26,15 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t split = splitSeed % (size + 1);
 
     static const bool folding = crc32FoldingAvailable();
+    static const bool wideFolding = crc32WideFoldingAvailable();
     const uint32_t expected = crc32UpdateByTable(running, bytes, size);
     if (crc32UpdateSliced(running, bytes, size) != expected) std::abort();
     if (folding && crc32UpdateFolded(running, bytes, size) != expected) std::abort();
+    if (wideFolding && crc32UpdateFoldedWide(running, bytes, size) != expected) std::abort();
     if (crc32Update(running, bytes, size) != expected) std::abort();
 
     // Split in two, each piece on every path.
     if (crc32UpdateSliced(crc32UpdateSliced(running, bytes, split), bytes + split, size - split) != expected)
         std::abort();
     if (folding && crc32UpdateFolded(crc32UpdateFolded(running, bytes, split), bytes + split, size - split) != expected)
+        std::abort();
+    if (wideFolding &&
+        crc32UpdateFoldedWide(crc32UpdateFoldedWide(running, bytes, split), bytes + split, size - split) != expected)
         std::abort();
     if (crc32Update(crc32Update(running, bytes, split), bytes + split, size - split) != expected) std::abort();
 

@@ -1,5 +1,5 @@
 // The CRC-32 of the checksum lists: published values, the edge lengths, and
-// the table, sliced and folded paths agreeing with each other and with a
+// the table, sliced and both folded paths agreeing with each other and with a
 // bit-at-a-time CRC at every short length, alignment and split.
 #include <gtest/gtest.h>
 
@@ -69,10 +69,10 @@ TEST(Crc32, EmptyAndNonPositiveLengths) {
 }
 
 TEST(Crc32Paths, AgreeOnEveryShortLengthAndAlignment) {
-    const std::vector<uint8_t> data = randomCrcBytes(16 + 320, 1);
+    const std::vector<uint8_t> data = randomCrcBytes(16 + 520, 1);
     std::mt19937 generator(2);
     for (size_t start = 0; start < 16; ++start) {
-        for (size_t length = 0; length <= 320; ++length) {
+        for (size_t length = 0; length <= 520; ++length) {
             const uint8_t* p = data.data() + start;
             // A running CRC from earlier bytes, as the callers continue one.
             uint32_t running = (length % 3 == 0) ? 0 : uint32_t(generator());
@@ -117,9 +117,10 @@ TEST(Crc32Paths, PiecesGiveTheCrcOfTheWhole) {
     }
 }
 
-TEST(Crc32Paths, DispatchUsesFoldingExactlyWhenTheProcessorHasIt) {
-    EXPECT_EQ(crc32ActivePath(), crc32FoldingAvailable() ? Crc32Path::folded : Crc32Path::sliced);
+TEST(Crc32Paths, DispatchPicksTheWidestPathTheProcessorHas) {
+    EXPECT_EQ(crc32ActivePath(), expectedCrcPath());
     if (!crc32FoldingAvailable()) GTEST_SKIP() << "no carry-less multiply on this processor: folding untested here";
+    if (!crc32WideFoldingAvailable()) GTEST_SKIP() << "no 256-bit carry-less multiply here: wide folding untested";
 }
 
 }  // namespace

@@ -24,11 +24,18 @@ struct CrcPath {
     uint32_t (*update)(uint32_t, const uint8_t*, size_t);
 };
 
-// Every path this processor can run; the folded one only where it has the instructions.
+// Every path this processor can run; the folded ones only where it has their instructions.
 inline std::vector<CrcPath> crcPathsHere() {
     std::vector<CrcPath> paths = {{"table", crc32UpdateByTable}, {"sliced", crc32UpdateSliced}};
     if (crc32FoldingAvailable()) paths.push_back({"folded", crc32UpdateFolded});
+    if (crc32WideFoldingAvailable()) paths.push_back({"folded wide", crc32UpdateFoldedWide});
     return paths;
+}
+
+// The path the dispatch must pick: the widest this processor has.
+inline Crc32Path expectedCrcPath() {
+    if (crc32WideFoldingAvailable()) return Crc32Path::foldedWide;
+    return crc32FoldingAvailable() ? Crc32Path::folded : Crc32Path::sliced;
 }
 
 inline std::vector<uint8_t> randomCrcBytes(size_t size, uint32_t seed) {
