@@ -40,11 +40,11 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 run_ours() {
   local -n whole=$1 inside=$2
   shift 2
-  local s e line
+  local s e seconds crc cksum_value path
   s=$(now)
-  line=$("$@" | tr -d '\r')
+  "$@" >"$WORK/out.txt"
   e=$(now)
-  read -r seconds crc cksum_value path <<<"$line"
+  read -r seconds crc cksum_value path < <(tr -d '\r' <"$WORK/out.txt")
   if [ "$cksum_value" != "$EXPECTED" ]; then
     echo "crc bench: $* read different bytes: cksum value $cksum_value, cksum says $EXPECTED" >&2
     exit 1
@@ -54,8 +54,11 @@ run_ours() {
   LAST_PATH=$path LAST_CRC=$crc
 }
 
-echo "crc bench: $RUNS runs of each, taken in turn"
+echo "crc bench: $RUNS runs of each, taken in turn, after one run of each not counted"
 ck=() nr_w=() nr_i=() nm_w=() nm_i=() wr_w=() wr_i=() wm_w=() wm_i=()
+cksum "$DATA" >/dev/null
+"$NATIVE" read "$DATA" >/dev/null
+wine "$WINE_BENCH" read "$WINE_DATA" >/dev/null
 for _ in $(seq "$RUNS"); do
   s=$(now); cksum "$DATA" >/dev/null; e=$(now); ck+=("$(calc "$e - $s")")
   run_ours nr_w nr_i "$NATIVE" read "$DATA"; NATIVE_PATH=$LAST_PATH
@@ -81,3 +84,13 @@ row "Win32 under Wine, MappedFile windows, whole" "$(med wm_w)"
 row "Win32 under Wine, MappedFile windows, inside" "$(med wm_i)"
 echo "(goal: at least 1.00 of cksum's throughput; whole process under Wine includes"
 echo " Wine's own start and exit, inside the process is from opening to the last byte)"
+
+# Each path apart from reading the file: 64 MiB already in memory.
+"$NATIVE" paths >"$WORK/native_paths.txt"
+wine "$WINE_BENCH" paths >"$WORK/wine_paths.txt"
+printf '\n== each path over 64 MiB in memory, GB/s (one run) ==\n'
+printf '%-20s %10s %18s\n' "" "native" "Win32 under Wine"
+tr -d '\r' <"$WORK/wine_paths.txt" >"$WORK/wine_paths_lf.txt"
+awk 'NR == FNR { win32[$1] = $2; next }
+     { name = $1; gsub("_", " ", name); printf "%-20s %10s %18s\n", name, $2, ($1 in win32) ? win32[$1] : "-" }' \
+  "$WORK/wine_paths_lf.txt" "$WORK/native_paths.txt"

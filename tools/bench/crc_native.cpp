@@ -1,8 +1,9 @@
 // Computes the CRC-32 of a file natively and prints the seconds it took
 // (opening and reading included), the CRC, the value GNU cksum gives for the
-// same bytes, and the path this processor uses.
+// same bytes, and the path this processor uses; or the rate of each path.
 //   bench_crc_native read|map FILE
 //   read: read() in 64 KiB pieces, as cksum reads; map: the whole file mapped
+//   bench_crc_native paths
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tools/bench/crc_cksum.h"
+#include "tools/bench/crc_path_rates.h"
 #include "tools/orvpack/host_mapped_file.h"
 
 namespace {
@@ -40,9 +42,10 @@ bool crcByMapping(const char* path, uint32_t& crc, uint64_t& length) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "paths") == 0) return printCrcPathRates();
     bool map = argc == 3 && std::strcmp(argv[1], "map") == 0;
     if (argc != 3 || (!map && std::strcmp(argv[1], "read") != 0)) {
-        std::fprintf(stderr, "usage: bench_crc_native read|map FILE\n");
+        std::fprintf(stderr, "usage: bench_crc_native read|map FILE, or paths\n");
         return 2;
     }
     auto start = std::chrono::steady_clock::now();

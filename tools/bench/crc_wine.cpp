@@ -1,9 +1,11 @@
 // Computes the CRC-32 of a file with the patcher's own code under Wine and
 // prints the seconds it took (opening and reading included), the CRC, the
-// value GNU cksum gives for the same bytes, and the path this processor uses.
+// value GNU cksum gives for the same bytes, and the path this processor uses;
+// or the rate of each path in the 32-bit build.
 //   bench_crc_wine.exe read|map FILE
 //   read: ReadFile in 64 KiB pieces; map: the patcher's MappedFile in 64 MiB
 //   windows (a 32-bit process may find no room for one view of a large file)
+//   bench_crc_wine.exe paths
 #include <windows.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "package/mapped_file.h"
 #include "tools/bench/crc_cksum.h"
+#include "tools/bench/crc_path_rates.h"
 
 namespace {
 
@@ -51,9 +54,10 @@ bool crcByMapping(const char* path, uint32_t& crc, uint64_t& length) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "paths") == 0) return printCrcPathRates();
     bool map = argc == 3 && std::strcmp(argv[1], "map") == 0;
     if (argc != 3 || (!map && std::strcmp(argv[1], "read") != 0)) {
-        std::fprintf(stderr, "usage: bench_crc_wine read|map FILE\n");
+        std::fprintf(stderr, "usage: bench_crc_wine read|map FILE, or paths\n");
         return 2;
     }
     LARGE_INTEGER frequency, start, end;
