@@ -17,6 +17,8 @@
 
 namespace {
 
+#if ORVANE_CRC32_FOLDING
+
 // x^n mod P.
 constexpr uint64_t xPowerModP(int n) {
     uint32_t r = 1;
@@ -59,8 +61,6 @@ constexpr uint64_t kX64 = xPowerModP(64);
 constexpr uint64_t kX96 = xPowerModP(96);
 constexpr uint64_t kMu = barrettQuotient();
 static_assert(kMu == 0x104D101DFull, "Barrett constant of the CRC-32 polynomial");
-
-#if ORVANE_CRC32_FOLDING
 
 // Only these functions use the instructions, so the rest of the program is
 // built for plain i686. On 32-bit Windows the stack may arrive 4-byte aligned;
