@@ -88,7 +88,7 @@ echo " Wine's own start and exit, inside the process is from opening to the last
 # Each path apart from reading the file: 64 MiB already in memory.
 "$NATIVE" paths >"$WORK/native_paths.txt"
 wine "$WINE_BENCH" paths >"$WORK/wine_paths.txt"
-printf '\n== each path over 64 MiB in memory, GB/s (one run) ==\n'
+printf '\n== each path over 64 MiB in memory, GB/s (best of three passes) ==\n'
 printf '%-20s %10s %18s\n' "" "native" "Win32 under Wine"
 tr -d '\r' <"$WORK/wine_paths.txt" >"$WORK/wine_paths_lf.txt"
 awk 'NR == FNR { win32[$1] = $2; next }

@@ -1,7 +1,8 @@
 #pragma once
 // Throughput of each CRC path this processor can run, over 64 MiB already in
 // memory: what each path costs apart from reading the file. Prints one line
-// per path, "name GB/s", with the name's spaces as underscores.
+// per path, "name GB/s" (the best of three passes), with the name's spaces as
+// underscores.
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -26,12 +27,16 @@ inline int printCrcPathRates() {
     const uint32_t expected = crc32UpdateByTable(0, bytes.data(), bytes.size());
     for (const Path& path : paths) {
         if (!path.available) continue;
-        auto start = std::chrono::steady_clock::now();
-        uint32_t crc = path.update(0, bytes.data(), bytes.size());
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (crc != expected) {
-            std::fprintf(stderr, "%s gave %08X, the table %08X\n", path.name, unsigned(crc), unsigned(expected));
-            return 1;
+        double seconds = 0;
+        for (int pass = 0; pass < 3; ++pass) {
+            auto start = std::chrono::steady_clock::now();
+            uint32_t crc = path.update(0, bytes.data(), bytes.size());
+            double passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (crc != expected) {
+                std::fprintf(stderr, "%s gave %08X, the table %08X\n", path.name, unsigned(crc), unsigned(expected));
+                return 1;
+            }
+            if (pass == 0 || passSeconds < seconds) seconds = passSeconds;
         }
         std::printf("%s %.2f\n", path.name, double(bytes.size()) / seconds / 1e9);
     }
