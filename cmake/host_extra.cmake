@@ -1,6 +1,6 @@
 # Extra native programs: fuzz corpus replays (run by ctest, under the
 # sanitizers in the test build) and the benchmark helpers of `make bench`.
-foreach(name delta_apply delta_roundtrip checksum_list stub_rewrite)
+foreach(name delta_apply delta_roundtrip checksum_list stub_rewrite crc32_paths)
   add_executable(${name}_replay tests/fuzz/${name}_fuzz.cpp tests/fuzz/replay_main.cpp)
   target_link_libraries(${name}_replay PRIVATE orvpack_lib)
   add_test(NAME ${name}_corpus COMMAND ${name}_replay ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
@@ -11,3 +11,5 @@ add_executable(bench_native_apply tools/bench/native_apply.cpp)
 target_link_libraries(bench_native_apply PRIVATE orvpack_lib)
 add_executable(bench_stream_copy tools/bench/stream_copy.cpp)
 target_link_libraries(bench_stream_copy PRIVATE orvpack_lib)
+add_executable(bench_crc_native tools/bench/crc_native.cpp)
+target_link_libraries(bench_crc_native PRIVATE orvpack_lib)

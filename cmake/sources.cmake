@@ -17,6 +17,8 @@ set(PORTABLE_SOURCES
   verify/entry_text.cpp
   patch/entry_paths.cpp
   patch/unchanged_delta.cpp
+  verify/crc32_sliced.cpp
+  verify/crc32_folded.cpp
 )
 
 # The two halves of the ANSI conversion of resource names.
@@ -119,6 +121,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/orvpack_runner.cpp
   tests/native/orvpack_commands_test.cpp
   tests/native/orvpack_diff_test.cpp
+  tests/native/crc32_test.cpp
 )
 
 # Win32 unit tests (GoogleTest built with mingw) run under Wine.
@@ -136,6 +139,7 @@ set(WINE_TEST_SOURCES
   tests/wine/install_actions_test.cpp
   tests/native/pe_image_builder.cpp
   tools/orvpack/resource_tree.cpp
+  tests/wine/crc32_paths_test.cpp
 )
 
 # The test robot that acts as the user, and the fake game executable.

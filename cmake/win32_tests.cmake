@@ -33,3 +33,9 @@ endforeach()
 add_executable(bench_wine_apply tools/bench/wine_apply.cpp)
 target_link_libraries(bench_wine_apply PRIVATE orvane_win32)
 target_link_options(bench_wine_apply PRIVATE -static -static-libgcc -static-libstdc++)
+
+# Computes the CRC of a large file with the patcher's core: `make bench`
+# compares it with GNU cksum.
+add_executable(bench_crc_wine tools/bench/crc_wine.cpp)
+target_link_libraries(bench_crc_wine PRIVATE orvane_win32)
+target_link_options(bench_crc_wine PRIVATE -static -static-libgcc -static-libstdc++)
