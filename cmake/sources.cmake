@@ -14,9 +14,11 @@ set(PORTABLE_SOURCES
   verify/crc32.cpp
 )
 
-# The two halves of the ANSI conversion of resource names.
+# The host halves of the core's two-sided modules: the ANSI conversion of
+# resource names, and the apply's file output (write(2)).
 set(CORE_HOST_SOURCES
   package/ansi_text_portable.cpp
+  patch/file_sink_posix.cpp
 )
 set(CORE_WIN32_SOURCES
   package/ansi_text_win32.cpp
@@ -26,6 +28,7 @@ set(CORE_WIN32_SOURCES
 set(PATCHER_WIN32_SOURCES
   package/mapped_file.cpp
   patch/patch_log.cpp
+  patch/file_sink_win32.cpp
   patch/delta_patcher.cpp
   ui/dialog_window.cpp
   ui/progress_window.cpp

@@ -5,6 +5,9 @@ set(WIN32_LINK_FLAGS -static -static-libgcc -static-libstdc++ -s
     -Wl,--disable-reloc-section -Wl,--disable-dynamicbase)
 
 add_library(orvane_core STATIC ${PORTABLE_SOURCES} ${CORE_WIN32_SOURCES})
+# The apply's inner loop is built for speed, not size: its short copies must
+# become vector moves rather than calls (SSE2, which the byte sum needs anyway).
+set_source_files_properties(patch/delta_apply.cpp PROPERTIES COMPILE_OPTIONS "-O2;-msse2")
 target_include_directories(orvane_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_library(orvane_win32 STATIC ${PATCHER_WIN32_SOURCES})
