@@ -65,6 +65,7 @@ set(ORVPACK_SOURCES
 # Native unit tests (GoogleTest, ASan + UBSan).
 set(NATIVE_TEST_SOURCES
   tests/native/delta_apply_test.cpp
+  tests/native/file_sink_test.cpp
   tests/native/delta_encoder_test.cpp
   tests/native/running_text_test.cpp
   tests/native/patch_context_test.cpp

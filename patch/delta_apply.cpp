@@ -117,6 +117,36 @@ private:
     uint32_t sum_ = 0;
 };
 
+// Reads the pairs a few ahead of the apply and asks the processor to load the
+// start of each copy range, so that a copy from elsewhere in the old file does
+// not stall the apply on memory. Only a hint: it never reads the old file, and
+// a damaged delta merely stops it.
+class CopyPrefetcher {
+public:
+    CopyPrefetcher(ByteRange old, ByteRange delta, size_t pos) : old_(old), delta_(delta), pos_(pos) {
+        for (int i = 0; i < kDistance; ++i) step();
+    }
+
+    void step() {
+        int32_t copyCount = readDeltaField(delta_, pos_);
+        if (copyCount > 0) {
+            int32_t copyOffset = readDeltaField(delta_, pos_);
+            if (copyOffset >= 0 && size_t(copyOffset) < old_.size) __builtin_prefetch(old_.bytes + copyOffset);
+        }
+        int32_t addCount = readDeltaField(delta_, pos_);
+        if (addCount > 0) {
+            readDeltaField(delta_, pos_);
+            pos_ = size_t(addCount) <= delta_.size - pos_ ? pos_ + size_t(addCount) : delta_.size;
+        }
+    }
+
+private:
+    static constexpr int kDistance = 32;
+    ByteRange old_;
+    ByteRange delta_;
+    size_t pos_;
+};
+
 int32_t saturate32(int64_t value) {
     return value > INT32_MAX ? INT32_MAX : int32_t(value);
 }
@@ -140,7 +170,9 @@ DeltaOutcome applyDeltaPairs(const DeltaHeader& header, ByteRange old, ByteRange
         return out;
     };
 
+    CopyPrefetcher prefetcher(old, delta, pos);
     while (output.handed() < header.newSize) {
+        prefetcher.step();
         if (pos > delta.size || delta.size - pos < kDeltaFieldSize) return finishWith(DeltaResult::outOfPairs);
 
         int32_t copyCount = readDeltaField(delta, pos);
