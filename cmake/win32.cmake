@@ -15,6 +15,8 @@ target_link_libraries(orvane_win32 PUBLIC orvane_core version comctl32)
 
 add_executable(OrvanePatch WIN32 ${PATCHER_ENTRY_SOURCES})
 target_link_libraries(OrvanePatch PRIVATE orvane_win32)
-target_link_options(OrvanePatch PRIVATE -mwindows ${WIN32_LINK_FLAGS})
+# Sections at page boundaries in the file too: Wine then maps the image
+# instead of reading all of it, so start-up does not grow with the package.
+target_link_options(OrvanePatch PRIVATE -mwindows ${WIN32_LINK_FLAGS} -Wl,--file-alignment=4096)
 
 include(cmake/win32_tests.cmake OPTIONAL)
