@@ -15,7 +15,7 @@ build: setup host win32
 
 host:
 	@cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build/host -j$(JOBS) --target orvpack
+	@cmake --build build/host -j$(JOBS) --target orvpack sample_game
 
 win32:
 	@cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=$(WIN32_TOOLCHAIN) -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null

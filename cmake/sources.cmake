@@ -12,6 +12,10 @@ set(PORTABLE_SOURCES
   app/version_number.cpp
   app/gating.cpp
   verify/crc32.cpp
+  verify/value_array.cpp
+  verify/checksum_list.cpp
+  verify/entry_text.cpp
+  patch/entry_paths.cpp
 )
 
 # The host halves of the core's two-sided modules: the ANSI conversion of
@@ -30,6 +34,9 @@ set(PATCHER_WIN32_SOURCES
   patch/patch_log.cpp
   patch/file_sink_win32.cpp
   patch/delta_patcher.cpp
+  patch/game_files.cpp
+  patch/install_actions.cpp
+  verify/verify_files.cpp
   ui/dialog_window.cpp
   ui/progress_window.cpp
   ui/message_pump.cpp
@@ -37,6 +44,7 @@ set(PATCHER_WIN32_SOURCES
   ui/prompts.cpp
   app/game_queries.cpp
   app/startup.cpp
+  app/patch_run.cpp
   package/open_package.cpp
   ui/message_box.cpp
   ui/string_table.cpp
@@ -62,6 +70,18 @@ set(ORVPACK_SOURCES
   tools/orvpack/build_command.cpp
 )
 
+# The sample game generator: a 1.85 game, its 1.91 successor and the patch's package folder.
+set(SAMPLE_GAME_LIB_SOURCES
+  tools/sample_game/delta_shape.cpp
+  tools/sample_game/file_content.cpp
+  tools/sample_game/game_executable.cpp
+  tools/sample_game/game_layout.cpp
+  tools/sample_game/sample_writer.cpp
+)
+set(SAMPLE_GAME_SOURCES
+  tools/sample_game/main.cpp
+)
+
 # Native unit tests (GoogleTest, ASan + UBSan).
 set(NATIVE_TEST_SOURCES
   tests/native/delta_apply_test.cpp
@@ -75,6 +95,9 @@ set(NATIVE_TEST_SOURCES
   tests/native/resource_reader_test.cpp
   tests/native/version_gating_test.cpp
   tests/native/orvpack_build_test.cpp
+  tests/native/checksum_list_test.cpp
+  tests/native/entry_paths_test.cpp
+  tests/native/sample_game_test.cpp
 )
 
 # Win32 unit tests (GoogleTest built with mingw) run under Wine.
@@ -87,6 +110,11 @@ set(WINE_TEST_SOURCES
   tests/wine/prompts_test.cpp
   tests/wine/mapped_file_test.cpp
   tests/wine/delta_patcher_test.cpp
+  tests/wine/install_fixture.cpp
+  tests/wine/verify_files_test.cpp
+  tests/wine/install_actions_test.cpp
+  tests/native/pe_image_builder.cpp
+  tools/orvpack/resource_tree.cpp
 )
 
 # The test robot that acts as the user, and the fake game executable.

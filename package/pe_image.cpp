@@ -1,15 +1,10 @@
 #include "package/pe_image.h"
 
+#include "package/ascii_case.h"
 #include "package/image_bytes.h"
 #include "package/resource_directory.h"
 
 namespace {
-
-bool asciiEqualIgnoringCase(char a, char b) {
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    return a == b;
-}
 
 // Section-table geometry: offset of the first header and how many headers
 // lie wholly inside the image.
@@ -48,7 +43,7 @@ const uint8_t* findSectionByName(const char* name, const PackageDirectory& packa
         bool same = true;
         for (int k = 0; k < 8; ++k) {
             char want = name[k], have = sectionName[k];
-            if (!asciiEqualIgnoringCase(want, have)) { same = false; break; }
+            if (asciiLower(want) != asciiLower(have)) { same = false; break; }
             if (want == '\0') break;
             if (k == 7 && name[8] != '\0') same = false;  // a Name of 8 bytes has no NUL
         }

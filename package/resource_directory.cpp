@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "package/ansi_text.h"
+#include "package/ascii_case.h"
 #include "package/image_bytes.h"
 #include "package/pe_image.h"
 
@@ -44,16 +45,6 @@ bool sectionOffset(uint32_t relative, uint32_t length, const PackageDirectory& p
     if (at > bytes.size() || !bytes.holds(static_cast<uint32_t>(at), length)) return false;
     offset = static_cast<uint32_t>(at);
     return true;
-}
-
-bool namesEqualIgnoringCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-        if (x == '\0') return true;
-    }
 }
 
 }  // namespace
@@ -109,7 +100,7 @@ const uint8_t* findNamedEntry(const uint8_t* directory, const char* name, const 
         // characters only; such a name matches nothing.
         int length = entryNameToText(nameField, package, text, kEntryNameCapacity);
         if (length <= 0 || length >= kEntryNameCapacity) continue;
-        if (namesEqualIgnoringCase(text, name)) return bytes.at(entry);
+        if (equalsIgnoringAsciiCase(text, name)) return bytes.at(entry);
     }
     return nullptr;
 }

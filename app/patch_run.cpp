@@ -1,0 +1,180 @@
+#include "app/patch_run.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/patch_context.h"
+#include "app/startup.h"
+#include "package/entry_enumeration.h"
+#include "package/pe_image.h"
+#include "patch/install_actions.h"
+#include "ui/message_box.h"
+#include "ui/message_pump.h"
+#include "ui/optional_progress.h"
+#include "ui/progress_window.h"
+#include "ui/prompts.h"
+#include "ui/string_ids.h"
+#include "ui/string_table.h"
+#include "verify/verify_files.h"
+
+namespace {
+
+enum Phase { kPhaseDeltas = 1, kPhaseVersionFolder = 2, kPhaseWholeFiles = 3, kPhaseFinalCheck = 10 };
+
+// Loads the common controls at run time; without them the run goes on with
+// no progress window.
+bool loadCommonControls() {
+    HMODULE library = LoadLibraryA("comctl32.dll");
+    if (!library) return false;
+    auto initCommonControls = reinterpret_cast<void(WINAPI*)()>(GetProcAddress(library, "InitCommonControls"));
+    if (!initCommonControls) return false;
+    initCommonControls();
+    return true;
+}
+
+bool runPass(PatchContext& context, EntryCallback callback) {
+    return enumerateEntries(nullptr, kRawDataResourceType, callback, &context);
+}
+
+void setPrefix(PatchContext& context, const char* text) {
+    std::snprintf(context.prefix, sizeof context.prefix, "%s", text);
+}
+
+void setTitleAndLine(ProgressWindow* progress, bool caption, const StartupState& state) {
+    const PackageVersions& versions = state.versions;
+    if (caption && progress) {
+        if (versions.hasAddonName)
+            progress->setTitle(kStrAddonTitle, versions.addonName);
+        else
+            progress->setTitle(kStrUpdatingTitle, state.installedText, versions.packageText);
+        return;
+    }
+    if (versions.hasAddonName)
+        appendLine(progress, kStrAddonTitle, versions.addonName);
+    else
+        appendLine(progress, kStrUpdatingTitle, state.installedText, versions.packageText);
+}
+
+// A box that stands alone: the progress window is destroyed first.
+void closeAndShow(HINSTANCE instance, ProgressWindow* progress, int stringId, ...) {
+    if (progress) progress->closeWindow();
+    char text[1024];
+    va_list args;
+    va_start(args, stringId);
+    formatStringV(instance, stringId, text, sizeof text, args);
+    va_end(args);
+    showMessage(instance, text, MB_ICONERROR);
+}
+
+// Every version step of a patch: the minor numbers from the installed one up
+// to, not including, the package's, all under the installed major number.
+template <typename StepAction>
+bool forEachVersionStep(const StartupState& state, StepAction action) {
+    for (int minor = state.installedMinor; minor < state.targetMinor; ++minor)
+        if (!action(minor)) return false;
+    return true;
+}
+
+}  // namespace
+
+int runPatch(HINSTANCE instance, StartupState& state) {
+    const PackageVersions& versions = state.versions;
+    std::unique_ptr<ProgressWindow> window;
+    if (loadCommonControls()) {
+        window.reset(new (std::nothrow) ProgressWindow());
+        if (!window) return 1;
+        window->createWindow(instance);
+        window->enableOk(false);
+    }
+    ProgressWindow* progress = window.get();
+
+    PatchContext context;
+    setUpPatchContext(context, state.installedVersion, versions.packageVersion, progress, &state.package,
+                      state.gameFolder, state.installedText);
+    setTitleAndLine(progress, true, state);
+
+    if (!state.alreadyAtVersion && !versions.hasAddonName) {
+        appendLine(progress, kStrVerifying, state.installedMajor, state.installedMinor);
+        // Files an interrupted run already patched count as good here.
+        if (verifyFiles(&context, nullptr, true, false, versions.isPatch) != VerifyPassed) {
+            appendLine(progress, kStrInstallationDamaged);
+            waitForOk(progress, true);
+            return 1;
+        }
+    }
+    setTitleAndLine(progress, false, state);
+
+    if (versions.isPatch && state.installedMinor < state.targetMinor) {
+        bool diskFull = !forEachVersionStep(state, [&](int minor) {
+            std::snprintf(context.installDir, sizeof context.installDir, "%s", state.gameFolder);
+            formatStepPrefix(context.prefix, sizeof context.prefix, state.installedMajor, minor);
+            runPass(context, checkEntrySpace);
+            if (context.diskFull) return false;
+            drainMessages();
+            return true;
+        });
+        if (diskFull) {
+            char drive[8];
+            std::snprintf(drive, sizeof drive, "%c:", state.gameFolder[0]);
+            closeAndShow(instance, progress, kStrDiskFull, drive);
+            return 1;
+        }
+        forEachVersionStep(state, [&](int minor) {
+            std::snprintf(context.installDir, sizeof context.installDir, "%s", state.gameFolder);
+            formatStepPrefix(context.prefix, sizeof context.prefix, state.installedMajor, minor);
+            return runPass(context, applyDeltaEntry);
+        });
+        if (context.failed) {
+            reportError(progress, kPhaseDeltas, context.failedName);
+            return 1;
+        }
+        // The version folder is the installed version's, never a step's deltas.
+        std::snprintf(context.prefix, sizeof context.prefix, "%s\\", state.installedText);
+    }
+
+    runPass(context, copyWholeEntry);
+    drainMessages();
+    if (context.failed) {
+        reportError(progress, kPhaseVersionFolder, context.failedName);
+        return 1;
+    }
+    if (versions.isPatch) {
+        setPrefix(context, "All\\");
+        runPass(context, copyWholeEntry);
+        drainMessages();
+    }
+    setPrefix(context, "Add\\");
+    runPass(context, copyWholeEntry);
+    drainMessages();
+    if (context.failed) {
+        reportError(progress, kPhaseWholeFiles, context.failedName);
+        state.image.release();
+        return 1;
+    }
+
+    if (!context.entryFound) {
+        closeAndShow(instance, progress, kStrVersionNotSupported, state.installedText, versions.packageText);
+        state.image.release();
+        return 1;
+    }
+
+    if (state.alreadyAtVersion && versions.isPatch) {
+        appendLine(progress, kStrVerifying, state.targetMajor, state.targetMinor);
+        if (verifyFiles(&context, nullptr, false, false) != VerifyPassed) {
+            appendLine(progress, kStrInstallError, state.installedText, int(kPhaseFinalCheck));
+            waitForOk(progress, true);
+            state.image.release();
+            return 1;
+        }
+    }
+
+    setStatusText(progress, "");
+    if (progress) progress->stopAnimation();
+    if (versions.hasAddonName)
+        appendLine(progress, kStrAddonInstalled, versions.addonName);
+    else
+        appendLine(progress, kStrPatchApplied, versions.packageText);
+    waitForOk(progress, true);
+    state.image.release();
+    return 0;
+}

@@ -1,0 +1,149 @@
+#include "patch/install_actions.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/patch_context.h"
+#include "package/ascii_case.h"
+#include "package/resource_directory.h"
+#include "patch/delta_format.h"
+#include "patch/delta_patcher.h"
+#include "patch/entry_paths.h"
+#include "patch/game_files.h"
+#include "ui/optional_progress.h"
+#include "ui/progress_window.h"
+#include "ui/prompts.h"
+#include "ui/string_ids.h"
+#include "verify/verify_files.h"
+
+namespace {
+
+constexpr uint64_t kSpaceMargin = 0xA00000;  // 10 MiB
+
+// The entry filter of every pass: numbered entries are passed over, any named
+// one counts as found, and only names under the prefix are taken.
+bool takesEntry(const char* name, PatchContext* context) {
+    if (isNumericEntryName(name)) return false;
+    context->entryFound = true;
+    return startsWithIgnoringAsciiCase(name, context->prefix);
+}
+
+// The entry's text after its version step, or null when the entry is not
+// one of the step's deltas.
+const char* stepEntryRest(const char* name, PatchContext* context) {
+    if (!takesEntry(name, context)) return nullptr;
+    return afterVersionStep(name, std::strlen(context->prefix));
+}
+
+int failPass(PatchContext* context, const char* failedName) {
+    context->failed = true;
+    std::snprintf(context->failedName, sizeof context->failedName, "%s", failedName);
+    return 0;
+}
+
+HINSTANCE promptModule(const PatchContext* context) {
+    return context->progress ? context->progress->instance : GetModuleHandleA(nullptr);
+}
+
+bool isRemovalDelta(const char* name, const PatchContext* context) {
+    uint32_t size = 0;
+    const uint8_t* bytes = entryData(size, *context->package, name);
+    return bytes && size >= 1 && bytes[0] == DeltaKindRemove;
+}
+
+// One attempt at building temp from the delta copy and the target. The
+// patcher is gone, and with it the target's mapping, when this returns.
+bool buildNewFile(const DeltaPaths& paths) {
+    std::unique_ptr<DeltaPatcher> patcher(createDeltaPatcher());
+    return patcher && patcher->apply(paths.temp, paths.deltaCopy, paths.target, true);
+}
+
+}  // namespace
+
+int checkEntrySpace(void*, intptr_t, const char* name, PatchContext* context) {
+    const char* rest = stepEntryRest(name, context);
+    if (!rest) return 1;
+    if (isRemovalDelta(name, context)) return 1;  // a removal needs no room
+    DeltaPaths paths;
+    uint64_t targetSize;
+    if (!buildDeltaPaths(context->installDir, rest, paths) || !gameFileSize(paths.target, targetSize)) return 0;
+    uint64_t needed = uint64_t(entrySize(name, *context->package)) + 2 * targetSize + kSpaceMargin;
+    if (hasFreeSpace(paths.target, needed)) return 1;
+    context->diskFull = true;
+    return 0;
+}
+
+int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
+    const char* rest = stepEntryRest(name, context);
+    if (!rest) return 1;
+    DeltaPaths paths;
+    if (!buildDeltaPaths(context->installDir, rest, paths)) return failPass(context, name);
+    setStatusText(context->progress, "%s", paths.shownName());
+
+    if (isRemovalDelta(name, context)) {
+        if (removeGameFile(paths.target)) return 1;
+        return failPass(context, paths.shownName());
+    }
+
+    if (!writeEntryToFile(name, paths.deltaCopy, *context->package)) {
+        removeGameFile(paths.deltaCopy);
+        return failPass(context, paths.target);
+    }
+    char diskName[MAX_PATH];
+    if (!findDiskName(paths.target, diskName, sizeof diskName) ||
+        !replaceLastComponent(paths.target, sizeof paths.target, diskName)) {
+        removeGameFile(paths.deltaCopy);
+        return failPass(context, paths.target);
+    }
+    removeGameFile(paths.temp);  // a leftover of an interrupted run is never trusted
+
+    for (;;) {
+        if (buildNewFile(paths)) break;
+        if (matchesPackageVersion(*context, paths.shownName())) {
+            // Already patched by an earlier run that was cut short.
+            removeGameFile(paths.temp);
+            removeGameFile(paths.deltaCopy);
+            return 1;
+        }
+        int answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true,
+                                         kStrFileDamaged, paths.shownName(), 0u, 1u);
+        if (answer == kAnswerRetry) continue;
+        removeGameFile(paths.temp);
+        removeGameFile(paths.deltaCopy);
+        if (answer == kAnswerIgnore) return 1;
+        return failPass(context, paths.shownName());
+    }
+
+    bool replaced = replaceGameFile(paths.temp, paths.target);
+    removeGameFile(paths.deltaCopy);
+    if (replaced) return 1;
+    // The game keeps its old file; the new one waits under its temporary name.
+    return failPass(context, paths.temp + paths.installDirLength);
+}
+
+int copyWholeEntry(void*, intptr_t, const char* name, PatchContext* context) {
+    if (!takesEntry(name, context)) return 1;
+    const char* rest = name + std::strlen(context->prefix);
+    char target[kInstallPathSize];
+    int n = std::snprintf(target, sizeof target, "%s%s", context->installDir, rest);
+    if (!isSafeRelativePath(rest) || n < 0 || size_t(n) >= sizeof target) return failPass(context, name);
+    setStatusText(context->progress, "%s", rest);
+
+    for (;;) {
+        if (!installEntryFile(name, target, *context->package)) {
+            int answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true,
+                                             kStrEntryError, name);
+            if (answer == kAnswerRetry) continue;
+            if (answer == kAnswerIgnore) return 1;
+            return failPass(context, rest);
+        }
+        switch (verifyFiles(context, rest, false, true)) {
+            case VerifyRetry: continue;
+            case VerifyPassed: return 1;
+            default: return failPass(context, rest);
+        }
+    }
+}

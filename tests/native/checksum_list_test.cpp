@@ -1,0 +1,137 @@
+#include "verify/checksum_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "verify/value_array.h"
+
+namespace {
+
+std::vector<uint32_t> valuesOf(const char* text) {
+    ValueArray values;
+    EXPECT_TRUE(readChecksumValues(text, values));
+    return std::vector<uint32_t>(values.data, values.data + values.count);
+}
+
+struct Line {
+    bool optional;
+    std::string name;
+    std::vector<uint32_t> values;
+};
+
+std::vector<Line> linesOf(const std::string& text) {
+    ChecksumListReader reader(text.data(), text.size());
+    ChecksumEntry entry;
+    std::vector<Line> lines;
+    while (reader.next(entry))
+        lines.push_back({entry.optional, entry.name,
+                         std::vector<uint32_t>(entry.values.data, entry.values.data + entry.values.count)});
+    return lines;
+}
+
+}  // namespace
+
+TEST(ChecksumValues, ReadByTheHexadecimalRules) {
+    struct Case {
+        const char* text;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {"d30b35b9", {0xD30B35B9}},  // above 7FFFFFFF: kept whole
+        {"D30B35B9", {0xD30B35B9}},
+        {"0x1A", {0x1A}},
+        {"0X1a", {0x1A}},
+        {"+10", {0x10}},
+        {"-1", {0xFFFFFFFF}},
+        {"-10", {0xFFFFFFF0}},
+        {"123456789", {0xFFFFFFFF}},  // too large for 32 bits
+        {"-123456789", {0xFFFFFFFF}},
+        {"  \t7", {7}},
+        {"", {0}},  // the first value is always read
+        {"zz 5", {0}},
+        {"0xg", {0}},
+        {"1a2b3c4d 5e6f7081", {0x1A2B3C4D, 0x5E6F7081}},
+        {"1a2b3c4d 5e6f7081   \r", {0x1A2B3C4D, 0x5E6F7081}},
+        {"1 2\t3", {1, 2, 3}},
+        {"1 2;3 4", {1, 2}},      // values stop at a non-hexadecimal character
+        {"1 -2", {1}},            // a further value must start with a digit
+        {"1 0x2", {1, 2}},
+        {"12zz 5", {0x12}},
+        {"1 \xC3\xA9", {1}},       // bytes above 127 are neither space nor digit
+    };
+    for (const Case& c : cases) EXPECT_EQ(valuesOf(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(ChecksumListReader, LinesOptionalMarksAndSkips) {
+    std::string text =
+        "Res\\Bin\\Config.bin 1a2b3c4d 5e6f7081\r\n"
+        "\r\n"
+        "\n"
+        "no-space-here\r\n"
+        "+Optional.dat 00000001\r\n"
+        "Name \r\n"
+        "Maps\\A.map d30b35b9\n"
+        "Last.dat 12345678";  // no final LF: never read
+    std::vector<Line> lines = linesOf(text);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].name, "Res\\Bin\\Config.bin");
+    EXPECT_EQ(lines[0].values, (std::vector<uint32_t>{0x1A2B3C4D, 0x5E6F7081}));
+    EXPECT_FALSE(lines[0].optional);
+    EXPECT_TRUE(lines[1].optional);
+    EXPECT_EQ(lines[1].name, "Optional.dat");
+    EXPECT_EQ(lines[2].name, "Name");
+    EXPECT_EQ(lines[2].values, std::vector<uint32_t>{0});
+    EXPECT_EQ(lines[3].name, "Maps\\A.map");
+    EXPECT_EQ(lines[3].values, std::vector<uint32_t>{0xD30B35B9});
+}
+
+TEST(ChecksumListReader, OnlyOneCarriageReturnIsDroppedAndLongLinesAreCut) {
+    std::vector<Line> lines = linesOf("A 1\r\r\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].values, std::vector<uint32_t>{1});  // the CR left ends the values
+
+    std::string longName(1100, 'x');
+    lines = linesOf(longName + " 1\n" + "B 2\n");
+    ASSERT_EQ(lines.size(), 1u) << "a line cut before its separator has none";
+    EXPECT_EQ(lines[0].name, "B");
+
+    std::string longValues = "C";
+    for (int i = 0; i < 600; ++i) longValues += " 1";
+    lines = linesOf(longValues + "\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].values.size(), 511u);  // 1023 characters: "C" and 511 " 1"
+}
+
+TEST(ChecksumListReader, EmptyAndNullTexts) {
+    EXPECT_TRUE(linesOf("").empty());
+    ChecksumListReader reader(nullptr, 10);
+    ChecksumEntry entry;
+    EXPECT_FALSE(reader.next(entry));
+}
+
+TEST(ChecksumListAccepts, FirstLineNamingTheFileDecidesIgnoringCase) {
+    std::string text = "DATA\\A.BIN 00000001 00000002\r\ndata\\a.bin 00000003\r\nB 4\r\n";
+    EXPECT_TRUE(checksumListAccepts(text.data(), text.size(), "data\\A.bin", 2));
+    EXPECT_FALSE(checksumListAccepts(text.data(), text.size(), "DATA\\A.BIN", 3));
+    EXPECT_FALSE(checksumListAccepts(text.data(), text.size(), "C", 0));
+}
+
+TEST(ValueArray, GrowthDoublesFromThirtyTwo) {
+    ValueArray values;
+    for (uint32_t i = 0; i < 32; ++i) ASSERT_TRUE(values.append(i));
+    EXPECT_EQ(values.capacity, 32);
+    values.append(32);
+    EXPECT_EQ(values.capacity, 64);
+    for (uint32_t i = 33; i < 65; ++i) values.append(i);
+    EXPECT_EQ(values.capacity, 128);
+    for (int32_t i = 0; i < values.count; ++i) ASSERT_EQ(values.data[i], uint32_t(i));
+    EXPECT_TRUE(values.resize(3));
+    EXPECT_EQ(values.count, 3);
+    EXPECT_EQ(values.capacity, 128);
+    values.clear();
+    EXPECT_EQ(values.data, nullptr);
+    EXPECT_EQ(values.capacity, 0);
+    EXPECT_EQ(values.count, 0);
+    EXPECT_FALSE(values.resize(-1));
+}

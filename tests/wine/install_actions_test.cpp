@@ -1,0 +1,242 @@
+// The space, delta and copy passes against a game folder, with the robot
+// answering their prompts.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "package/entry_enumeration.h"
+#include "patch/game_files.h"
+#include "patch/install_actions.h"
+#include "tests/native/delta_test_support.h"
+#include "tests/wine/install_fixture.h"
+#include "tests/wine/robot_session.h"
+
+namespace {
+
+const std::string kOld = "old contents of the example";
+const std::string kNew = "the example, new and longer";
+
+// A delta that rebuilds `after` from an old file of before's size, all literal.
+std::string deltaFor(const std::string& before, const std::string& after) {
+    Bytes bytes = DeltaBytes()
+                      .kind(1)
+                      .i32(int32_t(after.size()))
+                      .i32(int32_t(before.size()))
+                      .i32(0)
+                      .i32(int32_t(after.size()))
+                      .i32(0)
+                      .text(after)
+                      .i32(naiveByteSum(bytesOf(after)))
+                      .bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const std::string kRemoval = std::string(1, '\x02');
+const char kDeltaEntry[] = "1.85-1.91\\DATA\\EXAMPLE.BIN.UPD";
+
+class InstallActionsTest : public ::testing::Test, protected InstallFixture {
+protected:
+    void start(std::vector<ResourceItem> entries) {
+        entries.push_back(dataEntry("CRC\\1.91\\CRC.CRC", "DATA\\EXAMPLE.BIN " + crcText(kNew) + "\r\n"));
+        setUp(entries);
+    }
+    void TearDown() override { tearDown(); }
+
+    int deltaPass() {
+        std::snprintf(context.prefix, sizeof context.prefix, "1.85-");
+        enumerateEntries(nullptr, 10, applyDeltaEntry, &context);
+        return context.failed ? 0 : 1;
+    }
+    void copyPass(const char* prefix) {
+        std::snprintf(context.prefix, sizeof context.prefix, "%s", prefix);
+        enumerateEntries(nullptr, 10, copyWholeEntry, &context);
+    }
+};
+
+}  // namespace
+
+TEST_F(InstallActionsTest, DeltaReplacesTheTargetKeepingItsNameOnDisk) {
+    start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
+    putGameFile("DATA\\Example.Bin", kOld);
+    SetFileAttributesA(gamePath("DATA\\Example.Bin").c_str(), FILE_ATTRIBUTE_READONLY);
+    // Leftovers of a run that was cut short: never trusted, never in the way.
+    putGameFile("DATA\\EXAMPLE.BIN.tmp", "stale");
+    SetFileAttributesA(gamePath("DATA\\EXAMPLE.BIN.tmp").c_str(), FILE_ATTRIBUTE_READONLY);
+    putGameFile("DATA\\EXAMPLE.BIN.UPD", "stale delta");
+
+    EXPECT_EQ(deltaPass(), 1);
+    EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"Example.Bin"});
+    EXPECT_EQ(gameFile("DATA\\Example.Bin"), kNew);
+    EXPECT_FALSE(isReadOnly(gamePath("DATA\\Example.Bin")));
+    EXPECT_TRUE(context.entryFound);
+}
+
+TEST_F(InstallActionsTest, FailedDeltaPromptsWithTheShownName) {
+    struct Case {
+        int press;
+        bool failed;
+        const char* failedName;
+    } cases[] = {{5, false, ""}, {3, true, "DATA\\Example.Bin"}};
+    for (const Case& c : cases) {
+        start({dataEntry(kDeltaEntry, deltaFor("other size", kNew))});
+        putGameFile("DATA\\Example.Bin", kOld);
+        RobotSession robot({"box --press " + std::to_string(c.press)});
+        deltaPass();
+        std::string output = robot.join()[0];
+        EXPECT_EQ(robotField(output, "text"), robotEscaped("Error found in file DATA\\Example.Bin (00000000!=00000001)"));
+        EXPECT_EQ(robotField(output, "default"), "4");
+        EXPECT_EQ(context.failed, c.failed);
+        if (c.failed) {
+            EXPECT_STREQ(context.failedName, c.failedName);
+        }
+        EXPECT_EQ(gameFile("DATA\\Example.Bin"), kOld);
+        EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"Example.Bin"});
+        tearDown();
+    }
+}
+
+// The first visible message box of this process, or null.
+BOOL CALLBACK takeOwnMessageBox(HWND window, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(window) || std::string(className) != "#32770" ||
+        !GetDlgItem(window, 0xFFFF))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+HWND findOwnMessageBox() {
+    HWND found = nullptr;
+    EnumWindows(takeOwnMessageBox, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST_F(InstallActionsTest, RetryBuildsAgainFromTheSameDeltaCopy) {
+    start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
+    putGameFile("DATA\\EXAMPLE.BIN", "wrong size");
+    // While the prompt is up, the user repairs the target and presses Retry.
+    std::thread user([this] {
+        HWND box = nullptr;
+        for (int i = 0; i < 500 && !box; ++i, Sleep(20)) box = findOwnMessageBox();
+        putGameFile("DATA\\EXAMPLE.BIN", kOld);
+        if (box) PostMessageA(box, WM_COMMAND, IDRETRY, 0);
+    });
+    EXPECT_EQ(deltaPass(), 1);
+    user.join();
+    EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), kNew);
+    EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"});
+}
+
+TEST_F(InstallActionsTest, AlreadyPatchedTargetPassesWithoutAPrompt) {
+    start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
+    putGameFile("DATA\\EXAMPLE.BIN", kNew);
+    EXPECT_EQ(deltaPass(), 1);
+    EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), kNew);
+    EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"});
+}
+
+TEST_F(InstallActionsTest, MissingTargetFailsWithTheFullPath) {
+    start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
+    EXPECT_EQ(deltaPass(), 0);
+    EXPECT_EQ(std::string(context.failedName), gamePath("DATA\\EXAMPLE.BIN"));
+    EXPECT_TRUE(folderListing(gamePath("DATA\\")).empty());
+}
+
+TEST_F(InstallActionsTest, RemovalDeltaRemovesTheTargetAndGoesOn) {
+    start({dataEntry("1.85-1.91\\DATA\\GONE.BIN.UPD", kRemoval), dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
+    putGameFile("DATA\\GONE.BIN", "to be removed");
+    SetFileAttributesA(gamePath("DATA\\GONE.BIN").c_str(), FILE_ATTRIBUTE_READONLY);
+    putGameFile("DATA\\EXAMPLE.BIN", kOld);
+    EXPECT_EQ(deltaPass(), 1);
+    EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"});
+    EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), kNew);
+    // Run again: the file is already gone, which is what the delta wants.
+    EXPECT_EQ(deltaPass(), 1);
+}
+
+TEST_F(InstallActionsTest, EntriesThatLeaveTheGameFolderAreNeverWritten) {
+    const char* names[] = {"1.85-1.91\\..\\..\\ESCAPE.TXT.UPD", "1.85-1.91\\C:\\ESCAPE.TXT.UPD"};
+    for (const char* name : names) {
+        start({dataEntry(name, deltaFor(kOld, kNew))});
+        EXPECT_EQ(deltaPass(), 0) << name;
+        EXPECT_STREQ(context.failedName, name);
+        tearDown();
+    }
+    start({dataEntry("ALL\\..\\ESCAPE.TXT", "x")});
+    copyPass("ALL\\");
+    EXPECT_TRUE(context.failed);
+    EXPECT_STREQ(context.failedName, "ALL\\..\\ESCAPE.TXT");
+    EXPECT_EQ(readFile("ESCAPE.TXT"), "<missing>");
+}
+
+TEST_F(InstallActionsTest, CopyPassWritesInTheEntrysLetterCase) {
+    start({dataEntry("ALL\\RES\\BIN\\CONFIG.BIN", "new config"), dataEntry("ADD\\X.BIN", "x")});
+    putGameFile("Res\\Bin\\config.bin", "old config");
+    copyPass("all\\");
+    EXPECT_FALSE(context.failed);
+    EXPECT_EQ(folderListing(gamePath("Res\\Bin\\")), std::vector<std::string>{"CONFIG.BIN"});
+    EXPECT_EQ(gameFile("Res\\Bin\\CONFIG.BIN"), "new config");
+    EXPECT_EQ(folderListing(gameDir), std::vector<std::string>{"Res"});  // ADD\ was not this pass's
+}
+
+TEST_F(InstallActionsTest, CopyPassVerifiesAgainstThePackageVersion) {
+    // The package version's list expects other bytes than the entry holds.
+    setUp({dataEntry("ALL\\DATA\\EXAMPLE.BIN", kOld),
+           dataEntry("CRC\\1.91\\CRC.CRC", "DATA\\EXAMPLE.BIN " + crcText(kNew) + "\r\n")});
+    RobotSession robot({"box --press 4", "box --press 3"});  // Retry writes again, then Abort
+    copyPass("ALL\\");
+    std::vector<std::string> outputs = robot.join();
+    EXPECT_TRUE(context.failed);
+    EXPECT_STREQ(context.failedName, "DATA\\EXAMPLE.BIN");
+    EXPECT_EQ(robotField(outputs[1], "text"),
+              robotEscaped("Error found in file DATA\\EXAMPLE.BIN (" + crcText(kNew) + "!=" + crcText(kOld) + ")"));
+}
+
+TEST_F(InstallActionsTest, UnwritableWholeFileKeepsTheOldOne) {
+    start({dataEntry("ALL\\DATA", "a file where a folder is")});
+    putGameFile("DATA\\KEEP.BIN", "kept");
+    RobotSession robot({"box --press 5"});  // Ignore
+    copyPass("ALL\\");
+    std::string output = robot.join()[0];
+    EXPECT_EQ(robotField(output, "text"), robotEscaped("Error found in file ALL\\DATA"));
+    EXPECT_FALSE(context.failed);
+    EXPECT_EQ(gameFile("DATA\\KEEP.BIN"), "kept");
+}
+
+TEST_F(InstallActionsTest, SpacePassMeasuresEachTarget) {
+    start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
+    std::snprintf(context.prefix, sizeof context.prefix, "1.85-");
+    EXPECT_FALSE(enumerateEntries(nullptr, 10, checkEntrySpace, &context)) << "target missing: the step stops";
+    EXPECT_FALSE(context.diskFull);
+    putGameFile("DATA\\EXAMPLE.BIN", kOld);
+    EXPECT_TRUE(enumerateEntries(nullptr, 10, checkEntrySpace, &context));
+    EXPECT_FALSE(context.diskFull);
+
+    EXPECT_TRUE(hasFreeSpace(gamePath("DATA\\EXAMPLE.BIN").c_str(), 1));
+    EXPECT_FALSE(hasFreeSpace(gamePath("DATA\\EXAMPLE.BIN").c_str(), uint64_t(1) << 60));
+    EXPECT_TRUE(hasFreeSpace("Q:\\no such drive\\X.BIN", uint64_t(1) << 60)) << "an unanswered query never blocks";
+}
+
+TEST_F(InstallActionsTest, FiltersTakeOnlyTheirEntries) {
+    start({dataEntry("1.84-1.85\\A.BIN.UPD", kRemoval), dataEntry("1.85-X\\B.BIN.UPD", kRemoval)});
+    putGameFile("A.BIN", "a");
+    putGameFile("B.BIN", "b");
+    EXPECT_EQ(deltaPass(), 1);
+    EXPECT_EQ(folderListing(gameDir), (std::vector<std::string>{"A.BIN", "B.BIN"}));
+    EXPECT_TRUE(context.entryFound);
+}
+
+TEST(MakePathDirectories, CreatesEveryFolderBeforeTheLastBackslash) {
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(sizeof current, current);
+    std::string base = std::string(current) + "\\mkdirs\\";
+    makePathDirectories((base + "A\\B\\FILE.BIN").c_str());
+    EXPECT_EQ(folderListing(base + "A\\"), std::vector<std::string>{"B"});
+    EXPECT_TRUE(folderListing(base + "A\\B\\").empty());
+    makePathDirectories((base + "C\\D\\").c_str());
+    EXPECT_EQ(folderListing(base + "C\\"), std::vector<std::string>{"D"});
+    for (const char* folder : {"A\\B", "A", "C\\D", "C", ""}) RemoveDirectoryA((base + folder).c_str());
+}

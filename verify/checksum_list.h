@@ -1,0 +1,47 @@
+#pragma once
+// The checksum-list text: one line per game file, "NAME VALUE [VALUE...]",
+// each line ended by LF (one CR before it is dropped). A leading "+" marks
+// the file optional. Lines without a space are skipped; text after the last
+// LF is never read.
+#include <cstddef>
+#include <cstdint>
+
+#include "verify/value_array.h"
+
+constexpr size_t kChecksumLineSize = 1024;  // longer lines are cut to 1023 characters
+
+struct ChecksumEntry {
+    bool optional = false;
+    const char* name = nullptr;  // inside the reader's line buffer; valid until the next line
+    ValueArray values;           // never empty after a successful read
+};
+
+// Reads a hexadecimal number as the lists write it: leading white space,
+// an optional sign (minus negates modulo 2^32), an optional "0x"/"0X",
+// digits in either case; too large reads as FFFFFFFF. `cursor` ends after
+// the last digit, or stays where it was when no digit was found.
+uint32_t readHexValue(const char*& cursor);
+
+// The values after a line's separator: the first is always read (0 when no
+// digit follows); further ones only while white space and then a
+// hexadecimal digit follow. False only when memory runs out.
+bool readChecksumValues(const char* text, ValueArray& values);
+
+// Walks the lines of one list text.
+class ChecksumListReader {
+public:
+    ChecksumListReader(const char* text, size_t length) : text_(text), length_(text ? length : 0) {}
+
+    // The next line that has a separator. False when no line ending in LF is left.
+    bool next(ChecksumEntry& entry);
+
+private:
+    const char* text_;
+    size_t length_;
+    size_t position_ = 0;
+    char line_[kChecksumLineSize];
+};
+
+// True when `name`'s line in the list text accepts `crc`. Names are compared
+// ignoring ASCII case; the first line that names the file decides.
+bool checksumListAccepts(const char* text, size_t length, const char* name, uint32_t crc);
