@@ -144,4 +144,4 @@ done
 rm -f "$WORK/out.bin"
 printf 'xdelta3 -d on the bench pair, for reference: %.2f x dd\n' "$(printf '%s\n' "${xd_r[@]}" | median)"
 
-bash tools/bench/startup.sh "$WORK"
+source tools/bench/startup.sh
