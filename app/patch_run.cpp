@@ -1,6 +1,8 @@
 #include "app/patch_run.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <new>
 #include <memory>
 
 #include "app/patch_context.h"
@@ -66,6 +68,22 @@ void closeAndShow(HINSTANCE instance, ProgressWindow* progress, int stringId, ..
     showMessage(instance, text, MB_ICONERROR);
 }
 
+// The last line of a failed run, then the wait for OK. Without a progress
+// window the player still learns of the failure, in a box.
+void endFailedRun(HINSTANCE instance, ProgressWindow* progress, int stringId, ...) {
+    va_list args;
+    va_start(args, stringId);
+    if (progress) {
+        progress->appendLineV(stringId, args);
+        progress->waitForOk(true);
+    } else {
+        char text[1024];
+        formatStringV(instance, stringId, text, sizeof text, args);
+        showMessage(instance, text, MB_ICONERROR);
+    }
+    va_end(args);
+}
+
 // Every version step of a patch: the minor numbers from the installed one up
 // to, not including, the package's, all under the installed major number.
 template <typename StepAction>
@@ -97,8 +115,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
         appendLine(progress, kStrVerifying, state.installedMajor, state.installedMinor);
         // Files an interrupted run already patched count as good here.
         if (verifyFiles(&context, nullptr, true, false, versions.isPatch) != VerifyPassed) {
-            appendLine(progress, kStrInstallationDamaged);
-            waitForOk(progress, true);
+            endFailedRun(instance, progress, kStrInstallationDamaged);
             return 1;
         }
     }
@@ -161,8 +178,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     if (state.alreadyAtVersion && versions.isPatch) {
         appendLine(progress, kStrVerifying, state.targetMajor, state.targetMinor);
         if (verifyFiles(&context, nullptr, false, false) != VerifyPassed) {
-            appendLine(progress, kStrInstallError, state.installedText, int(kPhaseFinalCheck));
-            waitForOk(progress, true);
+            endFailedRun(instance, progress, kStrInstallError, state.installedText, int(kPhaseFinalCheck));
             state.image.release();
             return 1;
         }

@@ -32,7 +32,10 @@ if(GTest_FOUND)
   enable_testing()
   add_executable(native_tests ${NATIVE_TEST_SOURCES})
   target_link_libraries(native_tests PRIVATE sample_game_lib GTest::gtest_main)
-  target_compile_definitions(native_tests PRIVATE ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # The command tests run the real orvpack program.
+  target_compile_definitions(native_tests PRIVATE ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                             ORVPACK_PROGRAM="$<TARGET_FILE:orvpack>")
+  add_dependencies(native_tests orvpack)
   add_test(NAME native_tests COMMAND native_tests)
 endif()
 

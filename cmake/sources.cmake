@@ -63,11 +63,31 @@ set(ORVPACK_LIB_SOURCES
   tools/orvpack/package_folder.cpp
   tools/orvpack/resource_tree.cpp
   tools/orvpack/stub_image.cpp
+  tools/orvpack/pe_checksum.cpp
+  tools/orvpack/file_checks.cpp
+  tools/orvpack/safe_output.cpp
+  tools/orvpack/folder_walk.cpp
+  tools/orvpack/progress_line.cpp
+  tools/orvpack/patch_file.cpp
+  tools/orvpack/patch_builder.cpp
+  tools/orvpack/authenticode.cpp
+  tools/orvpack/version_text.cpp
+  tools/orvpack/version_resource.cpp
+  tools/orvpack/game_version_check.cpp
+  tools/orvpack/folder_diff.cpp
+  tools/orvpack/diff_writer.cpp
+  tools/orvpack/entry_kind.cpp
+  tools/orvpack/case_folder.cpp
+  tools/orvpack/command_support.cpp
 )
 set(ORVPACK_SOURCES
-  tools/orvpack/delta_command.cpp
   tools/orvpack/main.cpp
+  tools/orvpack/diff_command.cpp
+  tools/orvpack/addon_command.cpp
   tools/orvpack/build_command.cpp
+  tools/orvpack/list_command.cpp
+  tools/orvpack/verify_command.cpp
+  tools/orvpack/delta_command.cpp
 )
 
 # The sample game generator: a 1.85 game, its 1.91 successor and the patch's package folder.
@@ -98,6 +118,10 @@ set(NATIVE_TEST_SOURCES
   tests/native/checksum_list_test.cpp
   tests/native/entry_paths_test.cpp
   tests/native/sample_game_test.cpp
+  tests/native/stub_image_test.cpp
+  tests/native/orvpack_runner.cpp
+  tests/native/orvpack_commands_test.cpp
+  tests/native/orvpack_diff_test.cpp
 )
 
 # Win32 unit tests (GoogleTest built with mingw) run under Wine.

@@ -37,71 +37,66 @@ read_box() {
   printf '%s\n' "$(field text "$box")" | sed 's/\\r\\n/\n/g; s/\\n/\n/g' | sed 's/^/   | /'
 }
 
+show_dialog() {
+  printf '   caption: %s\n' "$(field caption "$1")"
+  printf '%s\n' "$(field log "$1")" | sed 's/\\r\\n/\n/g; s/\\\\/\\/g' | sed '/^$/d; s/^/   | /'
+}
+# Runs the patch and shows its progress window's final report.
+run_patch() {
+  start_patch "$1"
+  local dialog
+  if [ -n "$interactive" ]; then
+    dialog=$(robot dialog --wait-enabled --timeout 600000)
+    printf '   press OK in the window to finish\n'
+  else
+    dialog=$(robot dialog --wait-enabled --press-ok --timeout 120000)
+  fi
+  finish_patch
+  show_dialog "$dialog"
+  echo "   exit code $PATCH_RC"
+}
+
 rm -rf "$work"
 mkdir -p "$work"
+size_flag=""
+[ -n "${DEMO_LARGE:-}" ] && size_flag=--large
+
+say "A sample Orvane 1.85 installation, its 1.91 successor and the package between them"
+"$root/build/host/sample_game" "$work/sample" $size_flag | sed 's/^/   /'
 
 say "A publisher builds the 1.91 patch with orvpack"
-pkg=$work/package
-write_text "$pkg/VERSION/VERSION.TXT" "1.91"
-write_text "$pkg/VERSION/REQUIRED_FOR_PATCH.TXT" "1.75"
-write_text "$pkg/VERSION/ISPATCH.TXT" "1"
-# One game file changes between 1.85 and 1.91: its delta goes into the package.
-mkdir -p "$work/v185/DATA" "$work/v191/DATA"
-python3 - "$work" <<'PY'
-import random, sys
-work = sys.argv[1]
-rng = random.Random(185)
-old = bytearray(rng.randbytes(300_000))
-new = bytearray(old)
-new[1000:1003] = b'191'                      # a small change in place
-new[150_000:150_000] = rng.randbytes(4_000)  # an insertion
-del new[250_000:260_000]                     # a deletion
-open(work + '/v185/DATA/EXAMPLE.BIN', 'wb').write(old)
-open(work + '/v191/DATA/EXAMPLE.BIN', 'wb').write(new)
-PY
-mkdir -p "$pkg/1.85-1.91/DATA"
-"$orvpack" delta "$work/v185/DATA/EXAMPLE.BIN" "$work/v191/DATA/EXAMPLE.BIN" -o "$pkg/1.85-1.91/DATA/EXAMPLE.BIN.UPD"
-printf '   delta of DATA\\EXAMPLE.BIN: %s bytes for a %s-byte file\n' \
-  "$(stat -c %s "$pkg/1.85-1.91/DATA/EXAMPLE.BIN.UPD")" "$(stat -c %s "$work/v191/DATA/EXAMPLE.BIN")"
-"$orvpack" build "$pkg" -o "$work/OrvanePatch-1.91.exe" --stub "$build/OrvanePatch.exe"
+"$orvpack" build "$work/sample/package" -o "$work/OrvanePatch-1.91.exe" --stub "$build/OrvanePatch.exe" | sed 's/^/   /'
+printf '   %s: %s bytes\n' OrvanePatch-1.91.exe "$(stat -c %s "$work/OrvanePatch-1.91.exe")"
+
+game=$work/game
+install_game() {
+  rm -rf "$game"
+  cp -r "$work/sample/game-1.85" "$game"
+  set_game_folder "$(wine_path "$game")"
+}
 
 say "A player whose game is at 1.70 runs it: too old for this patch"
-make_game "$work/game" 1.70
+install_game
+cp "$build/fakegame_1_70.exe" "$game/OrvaneEmberline.exe"
 start_patch "$work/OrvanePatch-1.91.exe"
 read_box
 finish_patch
 echo "   exit code $PATCH_RC"
 
-say "A player whose game is at 1.85 runs it: the package fits"
-make_game "$work/game" 1.85
-cp "$work/v185/DATA/EXAMPLE.BIN" "$work/game/EXAMPLE.BIN"
-start_patch "$work/OrvanePatch-1.91.exe"
-finish_patch
-echo "   exit code $PATCH_RC (accepted: no refusal shown)"
+say "A player whose game is at 1.85 runs it"
+install_game
 
-if [ -f "$build/bench_wine_apply.exe" ]; then
-  say "The patcher's delta engine rebuilds the 1.91 file from the 1.85 file under Wine"
-  cp "$pkg/1.85-1.91/DATA/EXAMPLE.BIN.UPD" "$work/game/EXAMPLE.BIN.UPD"
-  (cd "$work/game" && wine "$build/bench_wine_apply.exe" EXAMPLE.BIN.tmp EXAMPLE.BIN.UPD EXAMPLE.BIN >/dev/null 2>&1)
-  if cmp -s "$work/game/EXAMPLE.BIN.tmp" "$work/v191/DATA/EXAMPLE.BIN"; then
-    echo "   DATA\\EXAMPLE.BIN rebuilt byte for byte"
-  else
-    echo "   DATA\\EXAMPLE.BIN differs from the 1.91 file"
-    exit 1
-  fi
-fi
-
-say "The progress window through which a run speaks to the player"
-wine "$build/progress_demo.exe" >/dev/null 2>&1 &
-demo=$!
-if [ -n "$interactive" ]; then
-  dialog=$(robot dialog --wait-enabled --timeout 600000)
-  printf '   press OK in the window to finish\n'
+run_patch "$work/OrvanePatch-1.91.exe"
+verdict=$(python3 "$root/tests/wine/e2e/same_tree.py" "$game" "$work/sample/game-1.91")
+if [ "$verdict" = same ]; then
+  echo "   the game folder now equals Orvane 1.91 byte for byte"
 else
-  dialog=$(robot dialog --wait-enabled --press-ok --timeout 60000)
+  printf '   the game folder differs from Orvane 1.91:\n%s\n' "$verdict"
+  exit 1
 fi
-wait "$demo"
-printf '   caption: %s\n' "$(field caption "$dialog")"
-printf '%s\n' "$(field log "$dialog")" | sed 's/\\r\\n/\n/g; s/\\\\/\\/g' | sed '/^$/d; s/^/   | /'
+
+say "The same patch run again on the updated game: whole files again, then a check of 1.91"
+run_patch "$work/OrvanePatch-1.91.exe"
+
 echo
 echo "demo: done"

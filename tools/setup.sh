@@ -7,6 +7,7 @@ packages=(
   make cmake g++ clang libclang-rt-dev googletest libgtest-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32 xvfb xauth xdelta3 python3 time
+  osslsigncode openssl
 )
 
 missing=()

@@ -86,45 +86,4 @@ TEST_F(PackageFolder, RefusesNamesThatCannotBeEntries) {
     EXPECT_FALSE(collectPackageEntries((root / "missing").string(), entries, error));
 }
 
-// The package goes into the stub's resource section; the stub's own
-// resources stay, and the patcher's reader finds every entry.
-TEST(StubImage, AddedEntriesAreReadBackBesideTheStubsOwnResources) {
-    ResourceItem icon;
-    icon.type = ResourceKey::fromId(3);
-    icon.name = ResourceKey::fromId(1);
-    icon.language = 0x409;
-    icon.data = {9, 8, 7};
-    std::vector<uint8_t> image = buildTestImage({icon});
-    // The builder's resource section is its last section.
-    std::vector<ResourceItem> added = {dataEntry("VERSION\\VERSION.TXT", "1.91\r\n"),
-                                       dataEntry("ALL\\BIG.BIN", std::string(100000, 'z'))};
-    std::string error;
-    ASSERT_TRUE(addResources(image, added, error)) << error;
-
-    PackageDirectory package;
-    ASSERT_EQ(PackageOpenResult::Opened,
-              locatePackage(image.data(), static_cast<uint32_t>(image.size()), package));
-    char text[16];
-    readTextEntry("VERSION\\VERSION.TXT", text, sizeof text, package);
-    EXPECT_STREQ("1.91", text);
-    EXPECT_EQ(100000u, entrySize("all\\big.bin", package));
-
-    const uint8_t* end = image.data() + image.size();
-    std::vector<uint8_t> section(package.resourceSection, end);
-    std::vector<ResourceItem> items;
-    ASSERT_TRUE(readResourceSection(section, 0x3000, items, error)) << error;
-    ASSERT_EQ(3u, items.size());
-    bool iconKept = false;
-    for (const ResourceItem& item : items)
-        if (!item.type.isName && item.type.id == 3) iconKept = item.data == icon.data && item.language == 0x409;
-    EXPECT_TRUE(iconKept);
-}
-
-TEST(StubImage, RefusesWhatItCannotRewrite) {
-    std::vector<uint8_t> notPe(512, 0);
-    std::string error;
-    EXPECT_FALSE(addResources(notPe, {}, error));
-    EXPECT_NE(std::string::npos, error.find("not a PE32"));
-}
-
 }  // namespace

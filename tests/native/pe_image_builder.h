@@ -12,7 +12,8 @@
 struct TestImageOptions {
     std::string resourceSectionName = ".rsrc";
     uint32_t resourceRva = 0x3000;
-    uint32_t resourceFileOffset = 0x400;
+    uint32_t fileAlignment = 0x200;
+    uint32_t resourceFileOffset = 0;  // 0: two file alignments in (after the headers and the code)
 };
 
 std::vector<uint8_t> buildTestImage(const std::vector<ResourceItem>& items, const TestImageOptions& options = {});
@@ -20,6 +21,10 @@ std::vector<uint8_t> buildTestImage(const std::vector<ResourceItem>& items, cons
 // A type-10 entry named `name` holding `text`.
 ResourceItem dataEntry(const std::string& name, const std::string& text, uint16_t language = 0);
 
+// A version resource (type 16, id 1) whose block 040904b0 says FileVersion `fileVersion`.
+ResourceItem versionResource(const std::string& fileVersion, const std::string& block = "040904b0");
+
 // Offsets inside images made by buildTestImage.
 constexpr uint32_t kTestNtHeaders = 0x80;
+constexpr uint32_t kTestOptionalHeader = kTestNtHeaders + 24;
 constexpr uint32_t kTestSectionTable = kTestNtHeaders + 248;

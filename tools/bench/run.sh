@@ -3,7 +3,9 @@
 #   1. the delta encoder against xdelta3 (size, time, peak memory);
 #   2. the apply, native and the patcher's own DeltaPatcher under Wine,
 #      against cp and dd bs=1M, on four deltas of the shapes real ones take;
-#   3. start-up of the patcher to its first box, against a trivial program's box.
+#   3. start-up of the patcher under Wine to its first box and to its progress
+#      window, for a small and a 200 MB package, against a trivial program's box;
+#   4. orvpack build and diff (tools/bench/orvpack.sh).
 #   BENCH_RUNS=5 BENCH_SIZE=180000000 bash tools/bench/run.sh
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -145,3 +147,6 @@ rm -f "$WORK/out.bin"
 printf 'xdelta3 -d on the bench pair, for reference: %.2f x dd\n' "$(printf '%s\n' "${xd_r[@]}" | median)"
 
 source tools/bench/startup.sh
+
+# The publisher's tool: build against cp -r, diff memory against the largest pair.
+bash "$ROOT/tools/bench/orvpack.sh"

@@ -3,7 +3,15 @@
 // returns the process exit code (0 success, 1 failure, 2 bad input or usage).
 int runBuildCommand(int argc, char** argv);
 int runDeltaCommand(int argc, char** argv);
+int runDiffCommand(int argc, char** argv);
+int runAddonCommand(int argc, char** argv);
+int runListCommand(int argc, char** argv);
+int runVerifyCommand(int argc, char** argv);
 
-// Usage lines of each command for orvpack --help.
+// Usage lines of each command for --help.
 const char* buildUsage();
 const char* deltaUsage();
+const char* diffUsage();
+const char* addonUsage();
+const char* listUsage();
+const char* verifyUsage();

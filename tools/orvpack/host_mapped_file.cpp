@@ -9,7 +9,8 @@
 #include <cstring>
 
 HostMappedFile::HostMappedFile(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         missing_ = errno == ENOENT;
         error_ = std::strerror(errno);
@@ -22,7 +23,8 @@ HostMappedFile::HostMappedFile(const char* path) {
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        error_ = "not a regular file";
+        error_ =
+            S_ISDIR(st.st_mode) ? "is a folder, not a regular file" : "not a regular file (FIFO, device or socket)";
         ::close(fd);
         return;
     }

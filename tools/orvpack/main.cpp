@@ -2,15 +2,29 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/orvpack/command_support.h"
 #include "tools/orvpack/commands.h"
 
 namespace {
 
+struct Command {
+    const char* name;
+    int (*run)(int, char**);
+    const char* (*usage)();
+};
+
+const Command kCommands[] = {
+    {"diff", runDiffCommand, diffUsage},       {"addon", runAddonCommand, addonUsage},
+    {"build", runBuildCommand, buildUsage},    {"list", runListCommand, listUsage},
+    {"verify", runVerifyCommand, verifyUsage}, {"delta", runDeltaCommand, deltaUsage},
+};
+
 void printHelp(FILE* out) {
-    std::fprintf(out, "usage: orvpack COMMAND ...\n\ncommands:\n%s", buildUsage());
-    const char* delta = deltaUsage();
-    if (delta) std::fprintf(out, "%s", delta);
-    std::fprintf(out, "\nExit codes: 0 done, 1 failed, 2 bad arguments or input.\n");
+    std::fprintf(out, "usage: orvpack COMMAND ...   (orvpack COMMAND --help for one command)\n\ncommands:\n");
+    for (const Command& command : kCommands) std::fprintf(out, "%s", command.usage());
+    std::fprintf(out,
+                 "\nExit codes: 0 done, 1 failed (reading, writing, a mismatch), 2 bad arguments or input.\n"
+                 "Outputs are written beside their target and renamed into place when complete.\n");
 }
 
 }  // namespace
@@ -18,15 +32,15 @@ void printHelp(FILE* out) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         printHelp(stderr);
-        return 2;
+        return kExitUsage;
     }
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
         printHelp(stdout);
-        return 0;
+        return kExitOk;
     }
-    if (!std::strcmp(argv[1], "build")) return runBuildCommand(argc - 2, argv + 2);
-    if (!std::strcmp(argv[1], "delta")) return runDeltaCommand(argc - 2, argv + 2);
+    for (const Command& command : kCommands)
+        if (!std::strcmp(argv[1], command.name)) return command.run(argc - 2, argv + 2);
     std::fprintf(stderr, "orvpack: unknown command '%s'\n", argv[1]);
     printHelp(stderr);
-    return 2;
+    return kExitUsage;
 }

@@ -1,10 +1,8 @@
 #include "tools/orvpack/package_folder.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
-namespace fs = std::filesystem;
+#include "tools/orvpack/folder_walk.h"
 
 bool entryNameForPath(const std::string& relativePath, std::string& name, std::string& error) {
     name.clear();
@@ -39,26 +37,23 @@ bool entryNameForPath(const std::string& relativePath, std::string& name, std::s
 }
 
 bool collectPackageEntries(const std::string& folder, std::vector<PackageEntry>& entries, std::string& error) {
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        error = "not a folder: " + folder;
-        return false;
-    }
-    fs::recursive_directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (it->is_directory(ec)) continue;
-        if (!it->is_regular_file(ec)) {
-            error = "not a regular file: " + it->path().string();
+    entries.clear();
+    std::vector<FolderFile> files;
+    if (!walkFolder(folder, files, error)) return false;
+    for (const FolderFile& file : files) {
+        PackageEntry entry;
+        entry.path = file.path;
+        entry.size = file.size;
+        entry.id = file.id;
+        if (!entryNameForPath(file.relative, entry.name, error)) {
+            error = file.path + ": " + error;
             return false;
         }
-        PackageEntry entry;
-        entry.path = it->path().string();
-        if (!entryNameForPath(fs::relative(it->path(), folder).generic_string(), entry.name, error)) return false;
-        entries.push_back(entry);
-    }
-    if (ec) {
-        error = "cannot read " + folder + ": " + ec.message();
-        return false;
+        if (file.size > kMaxEntrySize) {
+            error = file.path + ": is " + sizeText(file.size) + "; a package entry must be smaller than 2 GiB";
+            return false;
+        }
+        entries.push_back(std::move(entry));
     }
     std::sort(entries.begin(), entries.end(),
               [](const PackageEntry& a, const PackageEntry& b) { return a.name < b.name; });

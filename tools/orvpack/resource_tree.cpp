@@ -2,21 +2,21 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "package/image_bytes.h"
 
 namespace {
 
 constexpr uint32_t kHighBit = 0x80000000u;
+constexpr uint32_t kDirectoryHeaderSize = 16;
+constexpr uint32_t kDirectoryEntrySize = 8;
+constexpr uint32_t kDataRecordSize = 16;
 
 bool keyLess(const ResourceKey& a, const ResourceKey& b) {
     if (a.isName != b.isName) return a.isName;  // named entries come first
     if (a.isName) return a.name < b.name;
     return a.id < b.id;
-}
-
-bool keyEqual(const ResourceKey& a, const ResourceKey& b) {
-    return a.isName == b.isName && (a.isName ? a.name == b.name : a.id == b.id);
 }
 
 void put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
@@ -26,50 +26,57 @@ void put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
-size_t align(size_t v, size_t a) { return (v + a - 1) / a * a; }
+uint64_t align(uint64_t v, uint64_t a) {
+    return (v + a - 1) / a * a;
+}
 
 struct Directory {
     std::vector<ResourceKey> keys;
-    std::vector<int> children;  // index of a directory, or of an item for leaves (~index)
+    std::vector<long> children;  // index of a directory, or ~(leaf number) for a data record
     size_t offset = 0;
 };
 
 }  // namespace
 
-std::vector<uint8_t> buildResourceSection(const std::vector<ResourceItem>& unsortedItems, uint32_t sectionRva) {
-    std::vector<const ResourceItem*> items;
-    for (const ResourceItem& item : unsortedItems) items.push_back(&item);
-    std::stable_sort(items.begin(), items.end(), [](const ResourceItem* a, const ResourceItem* b) {
-        if (!keyEqual(a->type, b->type)) return keyLess(a->type, b->type);
-        if (!keyEqual(a->name, b->name)) return keyLess(a->name, b->name);
-        return a->language < b->language;
+bool sameResourceKey(const ResourceKey& a, const ResourceKey& b) {
+    return a.isName == b.isName && (a.isName ? a.name == b.name : a.id == b.id);
+}
+
+ResourceLayout layoutResourceSection(const std::vector<ResourceSpec>& specs, uint32_t sectionRva) {
+    std::vector<size_t> order(specs.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        const ResourceSpec& a = specs[x];
+        const ResourceSpec& b = specs[y];
+        if (!sameResourceKey(a.type, b.type)) return keyLess(a.type, b.type);
+        if (!sameResourceKey(a.name, b.name)) return keyLess(a.name, b.name);
+        return a.language < b.language;
     });
 
-    // Build the three levels: root -> types -> names -> languages (leaves).
+    // Three levels: root -> types -> names -> languages (leaves).
     std::vector<Directory> dirs(1);
-    for (size_t i = 0; i < items.size(); ++i) {
-        const ResourceItem& item = *items[i];
-        Directory& root = dirs[0];
-        if (root.keys.empty() || !keyEqual(root.keys.back(), item.type)) {
-            root.keys.push_back(item.type);
-            root.children.push_back(static_cast<int>(dirs.size()));
+    for (size_t leaf = 0; leaf < order.size(); ++leaf) {
+        const ResourceSpec& spec = specs[order[leaf]];
+        if (dirs[0].keys.empty() || !sameResourceKey(dirs[0].keys.back(), spec.type)) {
+            dirs[0].keys.push_back(spec.type);
+            dirs[0].children.push_back(long(dirs.size()));
             dirs.emplace_back();
         }
-        int typeDir = dirs[0].children.back();
-        if (dirs[typeDir].keys.empty() || !keyEqual(dirs[typeDir].keys.back(), item.name)) {
-            dirs[typeDir].keys.push_back(item.name);
-            dirs[typeDir].children.push_back(static_cast<int>(dirs.size()));
+        size_t typeDir = size_t(dirs[0].children.back());
+        if (dirs[typeDir].keys.empty() || !sameResourceKey(dirs[typeDir].keys.back(), spec.name)) {
+            dirs[typeDir].keys.push_back(spec.name);
+            dirs[typeDir].children.push_back(long(dirs.size()));
             dirs.emplace_back();
         }
-        int nameDir = dirs[typeDir].children.back();
-        dirs[nameDir].keys.push_back(ResourceKey::fromId(item.language));
-        dirs[nameDir].children.push_back(~static_cast<int>(i));
+        size_t nameDir = size_t(dirs[typeDir].children.back());
+        dirs[nameDir].keys.push_back(ResourceKey::fromId(spec.language));
+        dirs[nameDir].children.push_back(~long(leaf));
     }
 
     size_t size = 0;
     for (Directory& d : dirs) {
         d.offset = size;
-        size += 16 + 8 * d.keys.size();
+        size += kDirectoryHeaderSize + kDirectoryEntrySize * d.keys.size();
     }
     std::map<std::u16string, size_t> stringOffsets;
     for (const Directory& d : dirs)
@@ -78,17 +85,23 @@ std::vector<uint8_t> buildResourceSection(const std::vector<ResourceItem>& unsor
                 stringOffsets[k.name] = size;
                 size += 2 + 2 * k.name.size();
             }
-    size = align(size, 4);
-    size_t dataEntries = size;
-    size += 16 * items.size();
-    std::vector<size_t> dataOffsets(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        size = align(size, 8);
-        dataOffsets[i] = size;
-        size += items[i]->data.size();
-    }
-    std::vector<uint8_t> out(align(size, 8), 0);
+    size = size_t(align(size, 4));
+    const size_t records = size;
+    size += kDataRecordSize * order.size();
 
+    ResourceLayout layout;
+    layout.head.assign(size, 0);
+    layout.dataOffset.assign(specs.size(), 0);
+    layout.dataOrder = order;
+    uint64_t at = size;
+    for (size_t leaf = 0; leaf < order.size(); ++leaf) {
+        at = align(at, 8);
+        layout.dataOffset[order[leaf]] = at;
+        at += specs[order[leaf]].size;
+    }
+    layout.size = align(at, 8);
+
+    std::vector<uint8_t>& out = layout.head;
     for (const auto& s : stringOffsets) {
         put16(out, s.second, static_cast<uint32_t>(s.first.size()));
         for (size_t c = 0; c < s.first.size(); ++c) put16(out, s.second + 2 + 2 * c, s.first[c]);
@@ -99,34 +112,56 @@ std::vector<uint8_t> buildResourceSection(const std::vector<ResourceItem>& unsor
         put16(out, d.offset + 12, named);
         put16(out, d.offset + 14, static_cast<uint32_t>(d.keys.size()) - named);
         for (size_t e = 0; e < d.keys.size(); ++e) {
-            size_t at = d.offset + 16 + 8 * e;
+            size_t entry = d.offset + kDirectoryHeaderSize + kDirectoryEntrySize * e;
             const ResourceKey& k = d.keys[e];
-            put32(out, at, k.isName ? kHighBit | static_cast<uint32_t>(stringOffsets[k.name]) : k.id);
-            int child = d.children[e];
-            if (child >= 0) {
-                put32(out, at + 4, kHighBit | static_cast<uint32_t>(dirs[child].offset));
-            } else {
-                size_t index = static_cast<size_t>(~child);
-                put32(out, at + 4, static_cast<uint32_t>(dataEntries + 16 * index));
-            }
+            put32(out, entry, k.isName ? kHighBit | static_cast<uint32_t>(stringOffsets[k.name]) : k.id);
+            long child = d.children[e];
+            if (child >= 0)
+                put32(out, entry + 4, kHighBit | static_cast<uint32_t>(dirs[size_t(child)].offset));
+            else
+                put32(out, entry + 4, static_cast<uint32_t>(records + kDataRecordSize * size_t(~child)));
         }
     }
-    for (size_t i = 0; i < items.size(); ++i) {
-        size_t record = dataEntries + 16 * i;
-        put32(out, record, sectionRva + static_cast<uint32_t>(dataOffsets[i]));
-        put32(out, record + 4, static_cast<uint32_t>(items[i]->data.size()));
-        put32(out, record + 8, items[i]->codePage);
-        std::copy(items[i]->data.begin(), items[i]->data.end(), out.begin() + static_cast<long>(dataOffsets[i]));
+    for (size_t leaf = 0; leaf < order.size(); ++leaf) {
+        size_t record = records + kDataRecordSize * leaf;
+        const ResourceSpec& spec = specs[order[leaf]];
+        put32(out, record, sectionRva + static_cast<uint32_t>(layout.dataOffset[order[leaf]]));
+        put32(out, record + 4, static_cast<uint32_t>(spec.size));
+        put32(out, record + 8, spec.codePage);
     }
+    return layout;
+}
+
+std::vector<uint8_t> buildResourceSection(const std::vector<ResourceItem>& items, uint32_t sectionRva) {
+    std::vector<ResourceSpec> specs;
+    for (const ResourceItem& item : items) {
+        ResourceSpec spec;
+        spec.type = item.type;
+        spec.name = item.name;
+        spec.language = item.language;
+        spec.codePage = item.codePage;
+        spec.size = item.data.size();
+        specs.push_back(spec);
+    }
+    ResourceLayout layout = layoutResourceSection(specs, sectionRva);
+    std::vector<uint8_t> out = layout.head;
+    out.resize(size_t(layout.size), 0);
+    for (size_t i = 0; i < items.size(); ++i)
+        std::copy(items[i].data.begin(), items[i].data.end(), out.begin() + long(layout.dataOffset[i]));
     return out;
 }
 
 namespace {
 
-struct TreeReader {
-    ImageBytes bytes;
-    uint32_t sectionRva;
-    std::string& error;
+class TreeReader {
+public:
+    TreeReader(const uint8_t* section, uint32_t size, uint32_t rva, std::string& error)
+        : bytes_(section, size), rva_(rva), error_(error) {}
+
+    bool fail(const char* what) {
+        error_ = what;
+        return false;
+    }
 
     bool key(uint32_t field, ResourceKey& out) {
         if (!(field & kHighBit)) {
@@ -134,67 +169,91 @@ struct TreeReader {
             return true;
         }
         uint32_t at = field & ~kHighBit;
-        uint16_t length;
-        if (!bytes.u16(at, length) || !bytes.holds(at + 2, 2u * length)) return fail("name string outside the section");
+        uint16_t length = 0;
+        if (!bytes_.u16(at, length) || !bytes_.holds(at + 2, 2u * length))
+            return fail("name string outside the section");
         out.isName = true;
         out.name.clear();
         for (uint32_t c = 0; c < length; ++c) {
-            uint16_t unit;
-            bytes.u16(at + 2 + 2 * c, unit);
+            uint16_t unit = 0;
+            bytes_.u16(at + 2 + 2 * c, unit);
             out.name.push_back(static_cast<char16_t>(unit));
         }
         return true;
     }
 
-    bool fail(const char* what) {
-        error = what;
-        return false;
-    }
-
-    // Visits the entries of the directory at `offset`.
+    // Visits the entries of the directory at `offset`, once per directory.
     template <typename Visit>
     bool entries(uint32_t offset, Visit visit) {
-        uint16_t named, ids;
-        if (!bytes.u16(offset + 12, named) || !bytes.u16(offset + 14, ids)) return fail("directory outside the section");
+        if (!visited_.insert(offset).second) return fail("a resource directory is reached twice (shared or looping)");
+        uint16_t named = 0, ids = 0;
+        if (!bytes_.u16(offset + 12, named) || !bytes_.u16(offset + 14, ids))
+            return fail("resource directory outside the section");
         uint32_t count = static_cast<uint32_t>(named) + ids;
-        if (!bytes.holds(offset + 16, 8 * count)) return fail("directory entries outside the section");
+        if (!bytes_.holds(offset + kDirectoryHeaderSize, kDirectoryEntrySize * count))
+            return fail("resource directory entries outside the section");
         for (uint32_t e = 0; e < count; ++e) {
-            uint32_t nameField, target;
-            bytes.u32(offset + 16 + 8 * e, nameField);
-            bytes.u32(offset + 20 + 8 * e, target);
+            uint32_t nameField = 0, target = 0;
+            bytes_.u32(offset + kDirectoryHeaderSize + kDirectoryEntrySize * e, nameField);
+            bytes_.u32(offset + kDirectoryHeaderSize + kDirectoryEntrySize * e + 4, target);
             ResourceKey k;
             if (!key(nameField, k) || !visit(k, target)) return false;
         }
         return true;
     }
+
+    bool record(uint32_t at, ResourceRef& ref) {
+        uint32_t rva = 0, size = 0, codePage = 0;
+        if ((at & kHighBit) || !bytes_.u32(at, rva) || !bytes_.u32(at + 4, size) || !bytes_.u32(at + 8, codePage))
+            return fail("bad resource data record");
+        if (rva < rva_ || !bytes_.holds(rva - rva_, size)) return fail("resource data outside the section");
+        ref.spec.size = size;
+        ref.spec.codePage = codePage;
+        ref.dataOffset = rva - rva_;
+        return true;
+    }
+
+private:
+    ImageBytes bytes_;
+    uint32_t rva_;
+    std::string& error_;
+    std::set<uint32_t> visited_;
 };
 
 }  // namespace
 
-bool readResourceSection(const std::vector<uint8_t>& section, uint32_t sectionRva, std::vector<ResourceItem>& items,
-                         std::string& error) {
-    TreeReader reader{ImageBytes(section.data(), static_cast<uint32_t>(section.size())), sectionRva, error};
+bool readResourceTree(const uint8_t* section, uint32_t size, uint32_t sectionRva, std::vector<ResourceRef>& refs,
+                      std::string& error) {
+    TreeReader reader(section, size, sectionRva, error);
     return reader.entries(0, [&](const ResourceKey& type, uint32_t typeTarget) {
-        if (!(typeTarget & kHighBit)) return reader.fail("type entry without a directory");
+        if (!(typeTarget & kHighBit)) return reader.fail("resource type entry without a directory");
         return reader.entries(typeTarget & ~kHighBit, [&](const ResourceKey& name, uint32_t nameTarget) {
-            if (!(nameTarget & kHighBit)) return reader.fail("name entry without a directory");
-            return reader.entries(nameTarget & ~kHighBit, [&](const ResourceKey& language, uint32_t record) {
-                uint32_t rva, size, codePage;
-                if ((record & kHighBit) || !reader.bytes.u32(record, rva) || !reader.bytes.u32(record + 4, size) ||
-                    !reader.bytes.u32(record + 8, codePage))
-                    return reader.fail("bad data record");
-                if (rva < sectionRva || !reader.bytes.holds(rva - sectionRva, size))
-                    return reader.fail("resource data outside the section");
-                ResourceItem item;
-                item.type = type;
-                item.name = name;
-                item.language = static_cast<uint16_t>(language.id);
-                item.codePage = codePage;
-                const uint8_t* data = reader.bytes.at(rva - sectionRva);
-                item.data.assign(data, data + size);
-                items.push_back(std::move(item));
+            if (!(nameTarget & kHighBit)) return reader.fail("resource name entry without a directory");
+            return reader.entries(nameTarget & ~kHighBit, [&](const ResourceKey& language, uint32_t target) {
+                ResourceRef ref;
+                if (!reader.record(target, ref)) return false;
+                ref.spec.type = type;
+                ref.spec.name = name;
+                ref.spec.language = static_cast<uint16_t>(language.id);
+                refs.push_back(std::move(ref));
                 return true;
             });
         });
     });
+}
+
+bool readResourceSection(const std::vector<uint8_t>& section, uint32_t sectionRva, std::vector<ResourceItem>& items,
+                         std::string& error) {
+    std::vector<ResourceRef> refs;
+    if (!readResourceTree(section.data(), static_cast<uint32_t>(section.size()), sectionRva, refs, error)) return false;
+    for (const ResourceRef& ref : refs) {
+        ResourceItem item;
+        item.type = ref.spec.type;
+        item.name = ref.spec.name;
+        item.language = ref.spec.language;
+        item.codePage = ref.spec.codePage;
+        item.data.assign(section.begin() + ref.dataOffset, section.begin() + ref.dataOffset + long(ref.spec.size));
+        items.push_back(std::move(item));
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 E2E_BUILD=$ORVANE_ROOT/build/win32
 E2E_ORVPACK=$ORVANE_ROOT/build/host/orvpack
 E2E_WORK=$ORVANE_ROOT/build/e2e
+E2E_HERE=$ORVANE_ROOT/tests/wine/e2e
 E2E_PASSED=0
 E2E_FAILED=0
 GAME_KEY='HKLM\Software\Quillstone\Orvane'
@@ -93,4 +94,70 @@ run_patch_expecting_box() {
   start_patch "$1"
   BOX=$(robot box --press 1 --timeout 30000)
   finish_patch
+}
+
+# launch_patch EXE: starts the patch from $E2E_WORK/run without a timeout
+# wrapper, so that LAUNCH_PID is the Windows program itself and kill -9 ends it.
+launch_patch() {
+  rm -rf "$E2E_WORK/run"
+  mkdir -p "$E2E_WORK/run"
+  (cd "$E2E_WORK/run" && exec wine "$1" >"$E2E_WORK/run.stdout" 2>"$E2E_WORK/run.stderr") &
+  LAUNCH_PID=$!
+}
+
+# wait_patch: waits (at most 120 s) for the launched patch; sets PATCH_RC.
+wait_patch() {
+  local i
+  for i in $(seq 1 1200); do kill -0 "$LAUNCH_PID" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$LAUNCH_PID" 2>/dev/null; then
+    kill -9 "$LAUNCH_PID" 2>/dev/null
+    PATCH_RC=timeout
+  else
+    wait "$LAUNCH_PID"
+    PATCH_RC=$?
+  fi
+}
+
+kill_patch() {
+  kill -9 "$LAUNCH_PID" 2>/dev/null || true
+  wait "$LAUNCH_PID" 2>/dev/null || true
+  robot gone --timeout 10000 >/dev/null
+}
+
+# hold_file PATH: another program keeps PATH open, sharing nothing.
+hold_file() {
+  rm -f "$E2E_WORK/hold.out"
+  (exec wine "$E2E_BUILD/robot.exe" hold "$(wine_path "$1")" --exclusive --timeout 120000 \
+     >"$E2E_WORK/hold.out" 2>&1) &
+  HOLD_PID=$!
+  local i
+  for i in $(seq 1 100); do grep -q holding "$E2E_WORK/hold.out" 2>/dev/null && return 0; sleep 0.1; done
+  echo "hold_file: could not hold $1: $(cat "$E2E_WORK/hold.out")"
+}
+
+release_file() {
+  kill -9 "$HOLD_PID" 2>/dev/null || true
+  wait "$HOLD_PID" 2>/dev/null || true
+}
+
+# run_to_the_end EXE: runs the patch, reads the final dialog, presses OK.
+run_to_the_end() {
+  launch_patch "$1"
+  DIALOG=$(robot dialog --wait-enabled --press-ok --timeout 120000)
+  wait_patch
+}
+
+# use_small_drive_d DIR KB: a filesystem of KB kilobytes mounted at DIR
+# becomes drive D:; false when this machine cannot mount one.
+use_small_drive_d() {
+  mkdir -p "$1"
+  mount -t tmpfs -o "size=$2k" tmpfs "$1" 2>/dev/null || return 1
+  SAVED_DRIVE_D=$(readlink "$WINEPREFIX/dosdevices/d:" 2>/dev/null || true)
+  SMALL_DRIVE=$1
+  ln -sfn "$1" "$WINEPREFIX/dosdevices/d:"
+}
+
+release_small_drive_d() {
+  if [ -n "$SAVED_DRIVE_D" ]; then ln -sfn "$SAVED_DRIVE_D" "$WINEPREFIX/dosdevices/d:"; else rm -f "$WINEPREFIX/dosdevices/d:"; fi
+  umount "$SMALL_DRIVE"
 }

@@ -1,6 +1,6 @@
 # The sample game through the real patch executable: its package builds into
-# a patch, the start-up reads the version of each generated game executable,
-# and an installed 1.85 is accepted.
+# a patch, and the start-up reads the version of each generated game
+# executable. test_patch_run.sh runs the patch itself.
 
 sample_game_tests() {
   local work=$E2E_WORK/sample
@@ -39,13 +39,6 @@ sample_game_tests() {
   run_patch_expecting_box "$work/older.exe"
   check "sample 1.91 version read" "$(field text "$BOX")" \
     'The version of Orvane (1.91) \nis more recent than this patch version (1.90).'
-
-  # The real patch over the installed 1.85: accepted, no refusal shown.
-  install_sample 1.85
-  start_patch "$work/patch.exe"
-  finish_patch
-  check "sample 1.85 accepted exit code" "$PATCH_RC" "0"
-  check "sample 1.85 accepted shows no refusal" "$PATCH_DEBUG" ""
 
   # The game executable is a program in its own right: it starts and exits with 0.
   rc=0

@@ -100,19 +100,19 @@ startup_tests() {
   # Accepted: a patch over an older game, over the same version, over a game
   # whose version text sorts lower (1.100), and an add-on over a newer game.
   # The registry value may or may not end in a backslash.
-  local accepted
+  local accepted caption
   for accepted in "patch 1.85" "patch 1.91" "patch 1.100" "addon 1.92"; do
     set -- $accepted
     make_game "$work/game" "$2"
-    start_patch "$work/$1.exe"
-    finish_patch
+    run_to_the_end "$work/$1.exe"
+    caption="Orvane: Updating version $2 to version 1.91..."
+    [ "$1" = addon ] && caption="Orvane: Installing addon Ember Maps."
+    check "accepted $accepted: the progress window" "$(field caption "$DIALOG")" "$caption"
     check "accepted $accepted exit code" "$PATCH_RC" "0"
-    check "accepted $accepted shows no refusal" "$PATCH_DEBUG" ""
   done
   make_game "$work/game" 1.85
   set_game_folder "$(wine_path "$work/game")\\"
-  start_patch "$work/patch.exe"
-  finish_patch
+  run_to_the_end "$work/patch.exe"
   check "folder with its backslash exit code" "$PATCH_RC" "0"
   remove_game_key
 }

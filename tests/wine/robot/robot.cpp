@@ -302,9 +302,12 @@ int runGone(DWORD timeoutMs) {
 
 // Another program holding a file the way an installer or a virus scanner
 // might: readers that do not share deletion are refused, the loader is not.
-int runHold(const char* path, DWORD timeoutMs) {
-    HANDLE file = CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+// Keeps a file open: shared with every other opener, or with none
+// (`exclusive`), so that a program's open, replace or removal of it fails.
+int runHold(const char* path, bool exclusive, DWORD timeoutMs) {
+    HANDLE file = exclusive ? CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                            : CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         std::printf("error: cannot hold %s\n", path);
         return 1;
@@ -324,7 +327,7 @@ int main(int argc, char** argv) {
     std::string command = argv[1];
     DWORD timeoutMs = 20000;
     int pressId = 0;
-    bool pressOk = false, waitEnabled = false;
+    bool pressOk = false, waitEnabled = false, exclusive = false;
     const char* waitText = nullptr;
     const char* shotPath = nullptr;
     int first = 2;
@@ -336,6 +339,7 @@ int main(int argc, char** argv) {
         if (arg == "--timeout" && i + 1 < argc) timeoutMs = std::strtoul(argv[++i], nullptr, 10);
         else if (arg == "--press" && i + 1 < argc) pressId = std::atoi(argv[++i]);
         else if (arg == "--press-ok") pressOk = true;
+        else if (arg == "--exclusive") exclusive = true;
         else if (arg == "--wait-enabled") waitEnabled = true;
         else if (arg == "--wait-text" && i + 1 < argc) waitText = argv[++i];
         else {
@@ -343,7 +347,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (command == "hold" && holdPath) return runHold(holdPath, timeoutMs);
+    if (command == "hold" && holdPath) return runHold(holdPath, exclusive, timeoutMs);
     if (command == "box") return runBox(pressId, timeoutMs);
     if (command == "dialog") return runDialog(pressOk, waitEnabled, waitText, timeoutMs);
     if (command == "gone") return runGone(timeoutMs);

@@ -1,0 +1,440 @@
+// orvpack diff, addon, build, list and verify end to end on small folders:
+// the built patch, read with the patcher's own reader and run the way the
+// patcher runs it, turns every old version into the new one byte for byte.
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "patch/delta_apply.h"
+#include "tests/native/delta_test_support.h"
+#include "tests/native/orvpack_runner.h"
+#include "tests/native/pe_image_builder.h"
+#include "tools/orvpack/patch_file.h"
+#include "tools/orvpack/version_resource.h"
+#include "tools/orvpack/version_text.h"
+#include "verify/crc32.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string text(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+std::string gameExe(const std::string& version) {
+    return text(buildTestImage({versionResource(version)}));
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A game as the patcher sees it: relative paths with backslashes, case ignored.
+using Game = std::map<std::string, std::string>;
+
+Game gameOf(const std::string& folder) {
+    Game game;
+    for (auto& [relative, bytes] : folderContents(folder)) {
+        std::string name = relative;
+        for (char& c : name)
+            if (c == '/') c = '\\';
+        game[lower(name)] = bytes;
+    }
+    return game;
+}
+
+void putStub(const ScratchFolder& dir) {
+    ResourceItem icon;
+    icon.type = ResourceKey::fromId(3);
+    icon.name = ResourceKey::fromId(1);
+    icon.data = {1, 2, 3};
+    writeFile(dir / "stub.exe", buildTestImage({icon}));
+}
+
+std::string build(const ScratchFolder& dir, const std::string& package, const std::string& exe) {
+    RunResult run = runOrvpack({"build", dir / package, "-o", dir / exe, "--stub", dir / "stub.exe"});
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    return dir / exe;
+}
+
+bool crcListAccepts(const std::string& list, const Game& game, std::string& why) {
+    size_t start = 0;
+    for (size_t lf; (lf = list.find('\n', start)) != std::string::npos; start = lf + 1) {
+        std::string line = list.substr(start, lf - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        bool optional = !line.empty() && line[0] == '+';
+        size_t space = line.find(' ');
+        std::string name = line.substr(optional ? 1 : 0, space - (optional ? 1 : 0));
+        uint32_t value = uint32_t(std::stoul(line.substr(space + 1), nullptr, 16));
+        auto it = game.find(lower(name));
+        if (it == game.end() || it->second.empty()) {
+            if (optional) continue;
+            why = name + " missing";
+            return false;
+        }
+        const std::string& bytes = it->second;
+        if (crc32Update(0, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) != value) {
+            why = name + " differs";
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the patcher does with a patch package for a game at `installed`:
+// gating, the installed game checked against its list, every version step
+// from the installed version on (a delta needs its target on disk), then the
+// whole files of ALL. False with the reason when the run would fail.
+bool runPatch(const PatchFile& patch, const std::string& installed, Game& game, std::string& why) {
+    std::string target = patch.text("VERSION\\VERSION.TXT");
+    std::string required = patch.text("VERSION\\REQUIRED_FOR_PATCH.TXT");
+    if (patch.text("VERSION\\ISPATCH.TXT") != "1" ||
+        !patchAccepts(installed, target, required.empty() ? 0 : parseVersionText(required.c_str()))) {
+        why = "refused by gating";
+        return false;
+    }
+    std::vector<PatchEntry> entries = patch.entries();
+    auto entry = [&](const std::string& name) -> const PatchEntry* {
+        for (const PatchEntry& e : entries)
+            if (!strcasecmp(e.name.c_str(), name.c_str())) return &e;
+        return nullptr;
+    };
+    const PatchEntry* list = entry("CRC\\" + installed + "\\CRC.CRC");
+    if (!list || !crcListAccepts(std::string(reinterpret_cast<const char*>(list->data), list->size), game, why)) {
+        why = "installed game not accepted: " + why;
+        return false;
+    }
+    for (VersionNumber step : versionStepsRun(parseVersionText(installed.c_str()), parseVersionText(target.c_str()))) {
+        std::string prefix = versionText(step) + "-";
+        for (const PatchEntry& e : entries) {
+            if (strncasecmp(e.name.c_str(), prefix.c_str(), prefix.size()) != 0) continue;
+            std::string rest = e.name.substr(e.name.find('\\') + 1);
+            std::string file = lower(rest.substr(0, rest.rfind('.')));
+            auto it = game.find(file);
+            if (it == game.end()) {
+                why = e.name + ": target missing";
+                return false;
+            }
+            ByteRange delta{e.data, e.size};
+            if (e.size > 0 && e.data[0] == DeltaKindRemove) {
+                game.erase(it);
+                continue;
+            }
+            RecordingSink sink;
+            const std::string& old = it->second;
+            DeltaOutcome outcome =
+                applyDelta(ByteRange{reinterpret_cast<const uint8_t*>(old.data()), old.size()}, delta, sink);
+            if (outcome.result != DeltaResult::built) {
+                why = e.name + ": apply failed " + std::to_string(int(outcome.result));
+                return false;
+            }
+            it->second = text(sink.out);
+        }
+    }
+    for (const PatchEntry& e : entries)
+        if (!strncasecmp(e.name.c_str(), "ALL\\", 4))
+            game[lower(e.name.substr(4))] = std::string(reinterpret_cast<const char*>(e.data), e.size);
+    const PatchEntry* newList = entry("CRC\\" + target + "\\CRC.CRC");
+    if (!newList ||
+        !crcListAccepts(std::string(reinterpret_cast<const char*>(newList->data), newList->size), game, why)) {
+        why = "patched game not accepted: " + why;
+        return false;
+    }
+    return true;
+}
+
+// Two versions of a small game whose files change in every way a patch meets.
+struct TwoVersions {
+    ScratchFolder dir;
+    TwoVersions() {
+        putStub(dir);
+        Bytes same = randomBytes(50000, 1), general = randomBytes(60000, 2), inplace = randomBytes(40000, 3);
+        writeFile(dir / "old/OrvaneEmberline.exe", gameExe("1.85"));
+        writeFile(dir / "old/Data/same.bin", same);
+        writeFile(dir / "old/Data/inplace.bin", inplace);
+        writeFile(dir / "old/Data/general.bin", general);
+        writeFile(dir / "old/Data/Gone.txt", "removed in 1.91\r\n");
+        writeFile(dir / "old/Maps/Case.DAT", "a map");
+        writeFile(dir / "old/empty.txt", "");
+        writeFile(dir / "old/Data/emptied.bin", "not for long");
+
+        writeFile(dir / "new/OrvaneEmberline.exe", gameExe("1.91"));
+        writeFile(dir / "new/Data/same.bin", same);
+        inplace[1000] ^= 1, inplace[1001] ^= 2, inplace[1002] ^= 4;
+        writeFile(dir / "new/Data/inplace.bin", inplace);
+        Bytes grown(general.begin(), general.begin() + 20000);
+        Bytes inserted = randomBytes(3000, 4);
+        grown.insert(grown.end(), inserted.begin(), inserted.end());
+        grown.insert(grown.end(), general.begin() + 30000, general.end());
+        writeFile(dir / "new/Data/general.bin", grown);
+        writeFile(dir / "new/MAPS/case.dat", "a map");
+        writeFile(dir / "new/empty.txt", "");
+        writeFile(dir / "new/Data/emptied.bin", "");
+        writeFile(dir / "new/Data/New/fresh.bin", randomBytes(7000, 5));
+    }
+    RunResult diff(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {"diff", dir / "old",  dir / "new", "--from", "1.85",     "--to",
+                                         "1.91", "--requires", "1.80",      "-o",     dir / "pkg"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runOrvpack(args);
+    }
+};
+
+TEST(OrvpackDiff, PackageFolderHoldsEveryKindOfEntry) {
+    TwoVersions v;
+    RunResult run = v.diff();
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("3 unchanged, 4 changed, 1 removed, 1 whole")) << run.out;
+    EXPECT_NE(std::string::npos, run.err.find("--requires 1.80 accepts games from 1.80")) << run.err;
+
+    std::map<std::string, size_t> sizes;
+    for (auto& [name, bytes] : folderContents(v.dir / "pkg")) sizes[name] = bytes.size();
+    std::vector<std::string> names;
+    for (auto& [name, size] : sizes) names.push_back(name);
+    EXPECT_EQ((std::vector<std::string>{
+                  "1.85-1.91/Data/Gone.txt.UPD", "1.85-1.91/Data/emptied.bin.UPD", "1.85-1.91/Data/general.bin.UPD",
+                  "1.85-1.91/Data/inplace.bin.UPD", "1.85-1.91/Data/same.bin.UPD", "1.85-1.91/MAPS/case.dat.UPD",
+                  "1.85-1.91/OrvaneEmberline.exe.UPD", "1.85-1.91/empty.txt.UPD", "ALL/Data/New/fresh.bin",
+                  "CRC/1.85/CRC.CRC", "CRC/1.91/CRC.CRC", "VERSION/ISPATCH.TXT", "VERSION/REQUIRED_FOR_PATCH.TXT",
+                  "VERSION/VERSION.TXT"}),
+              names);
+    EXPECT_EQ(25u, sizes["1.85-1.91/Data/same.bin.UPD"]);
+    EXPECT_EQ(25u, sizes["1.85-1.91/MAPS/case.dat.UPD"]);
+    EXPECT_EQ(44u, sizes["1.85-1.91/Data/inplace.bin.UPD"]);
+    EXPECT_EQ(1u, sizes["1.85-1.91/Data/Gone.txt.UPD"]);
+    EXPECT_EQ("1.91\r\n", readFile(v.dir / "pkg/VERSION/VERSION.TXT"));
+    EXPECT_EQ("1\r\n", readFile(v.dir / "pkg/VERSION/ISPATCH.TXT"));
+    EXPECT_EQ("1.80\r\n", readFile(v.dir / "pkg/VERSION/REQUIRED_FOR_PATCH.TXT"));
+
+    std::string list = readFile(v.dir / "pkg/CRC/1.91/CRC.CRC");
+    Bytes fresh = randomBytes(7000, 5);
+    char line[64];
+    std::snprintf(line, sizeof line, "Data\\New\\fresh.bin %08x\r\n", crc32Update(0, fresh.data(), fresh.size()));
+    EXPECT_NE(std::string::npos, list.find(line)) << list;
+    EXPECT_NE(std::string::npos, list.find("+empty.txt 00000000\r\n")) << "empty files are optional lines";
+    EXPECT_NE(std::string::npos, list.find("+Data\\emptied.bin 00000000\r\n"));
+    EXPECT_EQ(8, std::count(list.begin(), list.end(), '\n'));
+}
+
+TEST(OrvpackDiff, BuiltPatchTurnsTheOldGameIntoTheNewOne) {
+    TwoVersions v;
+    ASSERT_EQ(0, v.diff().exitCode);
+    PatchFile patch;
+    std::string error;
+    ASSERT_TRUE(patch.open(build(v.dir, "pkg", "patch.exe"), error)) << error;
+    Game game = gameOf(v.dir / "old");
+    std::string why;
+    ASSERT_TRUE(runPatch(patch, "1.85", game, why)) << why;
+    EXPECT_EQ(gameOf(v.dir / "new"), game);
+
+    // The same input gives the same package, however many threads encode it.
+    ASSERT_EQ(0, runOrvpack({"diff", v.dir / "old", v.dir / "new", "--from", "1.85", "--to", "1.91", "--requires",
+                             "1.80", "-o", v.dir / "pkg1", "--jobs", "1"})
+                     .exitCode);
+    EXPECT_EQ(folderContents(v.dir / "pkg"), folderContents(v.dir / "pkg1"));
+}
+
+TEST(OrvpackDiff, ListShowsWhatEachEntryIs) {
+    TwoVersions v;
+    ASSERT_EQ(0, v.diff().exitCode);
+    std::string exe = build(v.dir, "pkg", "patch.exe");
+    RunResult list = runOrvpack({"list", exe});
+    ASSERT_EQ(0, list.exitCode) << list.err;
+    for (const char* expected : {"patch to 1.91 for games from 1.80", "1.85-1.91 unchanged", "1.85-1.91 removal",
+                                 "1.85-1.91 in place, 3 bytes", "ALL: written by every patch run", "1.91, 8 lines",
+                                 "\"1.91\"", "14 entries", "1.85-1.91 makes an empty file"})
+        EXPECT_NE(std::string::npos, list.out.find(expected)) << expected << "\n" << list.out;
+    RunResult json = runOrvpack({"list", exe, "--json"});
+    ASSERT_EQ(0, json.exitCode);
+    EXPECT_NE(std::string::npos, json.out.find("{\"name\": \"1.85-1.91\\\\DATA\\\\SAME.BIN.UPD\", \"size\": 25, "
+                                               "\"kind\": \"delta\", \"detail\": \"1.85-1.91 unchanged\"}"))
+        << json.out;
+    EXPECT_NE(std::string::npos, json.out.find("\"version\": \"1.91\""));
+}
+
+TEST(OrvpackDiff, VerifyChecksAGameFolderAgainstEitherList) {
+    TwoVersions v;
+    ASSERT_EQ(0, v.diff().exitCode);
+    std::string exe = build(v.dir, "pkg", "patch.exe");
+    EXPECT_EQ(0, runOrvpack({"verify", exe, v.dir / "new"}).exitCode);
+    EXPECT_EQ(0, runOrvpack({"verify", exe, v.dir / "old", "--version", "1.85"}).exitCode);
+
+    // Upper-case names, as the patcher writes whole files: still the same game.
+    fs::rename(v.dir / "new/Data/New/fresh.bin", v.dir / "new/Data/New/FRESH.BIN");
+    fs::rename(v.dir / "new/Data", v.dir / "new/DATA");
+    EXPECT_EQ(0, runOrvpack({"verify", exe, v.dir / "new"}).exitCode);
+
+    writeFile(v.dir / "new/DATA/same.bin", "changed");
+    fs::remove(v.dir / "new/DATA/inplace.bin");
+    fs::remove(v.dir / "new/empty.txt");  // optional: not reported
+    RunResult run = runOrvpack({"verify", exe, v.dir / "new"});
+    EXPECT_EQ(1, run.exitCode);
+    Bytes same = randomBytes(50000, 1);
+    char differs[96];
+    std::snprintf(differs, sizeof differs, "Data\\same.bin: differs (expected %08x, found %08x)\n",
+                  crc32Update(0, same.data(), same.size()),
+                  crc32Update(0, reinterpret_cast<const uint8_t*>("changed"), 7));
+    EXPECT_EQ("Data\\inplace.bin: missing\n" + std::string(differs), run.out);
+    EXPECT_NE(std::string::npos, run.err.find("2 of 8 files do not match version 1.91")) << run.err;
+    EXPECT_EQ(2, runOrvpack({"verify", exe, v.dir / "new", "--version", "1.70"}).exitCode);
+}
+
+// Three versions, two steps: whatever version a game is at, running the
+// steps from there and then ALL gives the new game.
+TEST(OrvpackDiff, VersionStepsBringEveryOlderGameToTheNewOne) {
+    ScratchFolder dir;
+    putStub(dir);
+    struct File {
+        const char* path;
+        const char* at185;
+        const char* at188;
+        const char* at191;
+    } files[] = {
+        {"OrvaneEmberline.exe", nullptr, nullptr, nullptr},
+        {"Data/steady.bin", "steady", "steady", "steady"},
+        {"Data/each.bin", "one", "two", "three"},
+        {"Data/born188.bin", nullptr, "born", "born and grown"},
+        {"Data/died188.bin", "dies", nullptr, nullptr},
+        {"Data/died191.bin", "dies later", "dies later", nullptr},
+        {"Data/again.bin", "first", nullptr, "second"},
+        {"Data/born191.bin", nullptr, nullptr, "new"},
+        {"Data/Case.bin", "c", "c2", "c3"},
+    };
+    const char* versions[] = {"1.85", "1.88", "1.91"};
+    for (int v = 0; v < 3; ++v)
+        for (const File& f : files) {
+            const char* content = v == 0 ? f.at185 : v == 1 ? f.at188 : f.at191;
+            std::string path = std::string(versions[v]) + "/" +
+                               (v == 1 && !std::strcmp(f.path, "Data/Case.bin") ? "DATA/CASE.BIN" : f.path);
+            if (!std::strcmp(f.path, "OrvaneEmberline.exe"))
+                writeFile(dir / path, gameExe(versions[v]));
+            else if (content)
+                writeFile(dir / path, std::string(content) + std::string(2000, 'x'));
+        }
+    RunResult run = runOrvpack({"diff", dir / "1.91", "--to", "1.91", "--from", "1.88", dir / "1.88", "--from", "1.85",
+                                dir / "1.85", "-o", dir / "pkg"});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(fs::exists(dir / "pkg/1.85-1.88/Data/each.bin.UPD"));
+    EXPECT_TRUE(fs::exists(dir / "pkg/1.88-1.91/Data/each.bin.UPD"));
+    EXPECT_TRUE(fs::exists(dir / "pkg/ALL/Data/born188.bin")) << "1.85 games never had it: carried whole";
+    EXPECT_FALSE(fs::exists(dir / "pkg/1.88-1.91/Data/born188.bin.UPD"));
+    EXPECT_TRUE(fs::exists(dir / "pkg/CRC/1.88/CRC.CRC"));
+    EXPECT_EQ("1.85\r\n", readFile(dir / "pkg/VERSION/REQUIRED_FOR_PATCH.TXT"));
+
+    PatchFile patch;
+    std::string error;
+    ASSERT_TRUE(patch.open(build(dir, "pkg", "patch.exe"), error)) << error;
+    for (const char* installed : {"1.85", "1.88"}) {
+        Game game = gameOf(dir / installed);
+        std::string why;
+        EXPECT_TRUE(runPatch(patch, installed, game, why)) << installed << ": " << why;
+        EXPECT_EQ(gameOf(dir / "1.91"), game) << installed;
+    }
+}
+
+TEST(OrvpackDiff, RefusesFoldersAndVersionsThatCannotMakeAWorkingPatch) {
+    struct Case {
+        const char* what;
+        std::function<void(TwoVersions&)> fault;
+        std::vector<std::string> versions;
+        const char* message;
+    };
+    const std::vector<std::string> usual = {"--from", "1.85", "--to", "1.91"};
+    const Case cases[] = {
+        {"NEW without the game executable", [](TwoVersions& v) { fs::remove(v.dir / "new/OrvaneEmberline.exe"); },
+         usual, "holds no OrvaneEmberline.exe"},
+        {"NEW's game at another version",
+         [](TwoVersions& v) { writeFile(v.dir / "new/OrvaneEmberline.exe", gameExe("1.90")); }, usual,
+         "reports FileVersion \"1.90\", not --to 1.91"},
+        {"OLD's game at another version",
+         [](TwoVersions& v) { writeFile(v.dir / "old/OrvaneEmberline.exe", gameExe("1.84")); }, usual,
+         "not --from 1.85"},
+        {"a version the patcher would print otherwise",
+         [](TwoVersions&) {},
+         {"--from", "1.85", "--to", "1.9"},
+         "write versions as the patcher does"},
+        {"--from not older than --to", [](TwoVersions&) {}, {"--from", "1.91", "--to", "1.91"}, "not older"},
+        {"a step the patcher never runs", [](TwoVersions&) {}, {"--from", "1.95", "--to", "2.01"}, "would never run"},
+        {"--requires above --from",
+         [](TwoVersions&) {},
+         {"--from", "1.85", "--to", "1.91", "--requires", "1.86"},
+         "would refuse games at 1.85"},
+        {"two names that are one on Windows", [](TwoVersions& v) { writeFile(v.dir / "new/DATA/SAME.BIN", "x"); },
+         usual, "differ only in letter case"},
+        {"a space in a name", [](TwoVersions& v) { writeFile(v.dir / "new/Data/my file.bin", "x"); }, usual, "space"},
+        {"a name too long for an entry",
+         [](TwoVersions& v) { writeFile(v.dir / ("new/" + std::string(125, 'n')), "x"); }, usual, "longer than 127"},
+        {"a FIFO in a game folder", [](TwoVersions& v) { ::mkfifo((v.dir / "old/Data/pipe").c_str(), 0600); }, usual,
+         "FIFO"},
+    };
+    for (const Case& c : cases) {
+        TwoVersions v;
+        c.fault(v);
+        std::vector<std::string> args = {"diff", v.dir / "old", v.dir / "new", "-o", v.dir / "pkg"};
+        args.insert(args.end(), c.versions.begin(), c.versions.end());
+        RunResult run = runOrvpack(args, 20);
+        EXPECT_EQ(2, run.exitCode) << c.what << "\n" << run.err;
+        EXPECT_NE(std::string::npos, run.err.find(c.message)) << c.what << ": " << run.err;
+        EXPECT_FALSE(fs::exists(v.dir / "pkg")) << c.what;
+        size_t leftovers = 0;
+        for (auto& e : fs::directory_iterator(v.dir.path())) leftovers += e.path().filename().string()[0] == '.';
+        EXPECT_EQ(0u, leftovers) << c.what;
+    }
+    // An existing package folder is replaced only when asked.
+    TwoVersions v;
+    writeFile(v.dir / "pkg/OLD.TXT", "an earlier package");
+    EXPECT_EQ(2, v.diff().exitCode);
+    EXPECT_TRUE(fs::exists(v.dir / "pkg/OLD.TXT"));
+    ASSERT_EQ(0, v.diff({"--force"}).exitCode);
+    EXPECT_FALSE(fs::exists(v.dir / "pkg/OLD.TXT"));
+    EXPECT_TRUE(fs::exists(v.dir / "pkg/VERSION/VERSION.TXT"));
+}
+
+TEST(OrvpackAddon, AddOnPackageCarriesItsFilesAndTheirList) {
+    ScratchFolder dir;
+    putStub(dir);
+    writeFile(dir / "maps/Maps/north.map", "north");
+    writeFile(dir / "maps/readme.txt", "read me");
+    RunResult run =
+        runOrvpack({"addon", dir / "maps", "--name", "Ember Maps", "--requires", "1.20", "-o", dir / "pkg"});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ("Ember Maps\r\n", readFile(dir / "pkg/VERSION/NAME.TXT"));
+    EXPECT_EQ("0\r\n", readFile(dir / "pkg/VERSION/ISPATCH.TXT"));
+    EXPECT_EQ("1.20\r\n", readFile(dir / "pkg/VERSION/REQUIRED_FOR_ADDONS.TXT"));
+    EXPECT_EQ("north", readFile(dir / "pkg/ADD/Maps/north.map"));
+    char list[96];
+    std::snprintf(list, sizeof list, "Maps\\north.map %08x\r\nreadme.txt %08x\r\n",
+                  crc32Update(0, reinterpret_cast<const uint8_t*>("north"), 5),
+                  crc32Update(0, reinterpret_cast<const uint8_t*>("read me"), 7));
+    EXPECT_EQ(list, readFile(dir / "pkg/CRC/1.20/CRC.CRC"));
+    RunResult listed = runOrvpack({"list", build(dir, "pkg", "addon.exe")});
+    EXPECT_NE(std::string::npos, listed.out.find("add-on \"Ember Maps\" for games from 1.20")) << listed.out;
+    EXPECT_NE(std::string::npos, listed.out.find("ADD: written by every run"));
+    EXPECT_EQ(
+        2,
+        runOrvpack({"addon", dir / "maps", "--name", "Two\nLines", "--requires", "1.20", "-o", dir / "p2"}).exitCode);
+}
+
+TEST(VersionResource, FileVersionIsReadFromTheBlockThePatcherAsksFor) {
+    std::string version, error;
+    Bytes exe = buildTestImage({versionResource("1.91")});
+    ASSERT_TRUE(readFileVersionText(exe.data(), exe.size(), version, error)) << error;
+    EXPECT_EQ("1.91", version);
+    Bytes german = buildTestImage({versionResource("1.91", "040704b0")});
+    EXPECT_FALSE(readFileVersionText(german.data(), german.size(), version, error));
+    EXPECT_EQ("", version);
+    Bytes none = buildTestImage({dataEntry("A", "b")});
+    EXPECT_FALSE(readFileVersionText(none.data(), none.size(), version, error));
+    // Cut anywhere: refused or read, never a read outside the bytes.
+    for (size_t cut = 0; cut < exe.size(); cut += 3) readFileVersionText(exe.data(), cut, version, error);
+}
+
+}  // namespace
