@@ -6,11 +6,11 @@
 #   3. start-up of the patcher under Wine to its first box and to its progress
 #      window, for a small and a 200 MB package, against a trivial program's box;
 #   4. orvpack build and diff (tools/bench/orvpack.sh).
-#   BENCH_RUNS=5 BENCH_SIZE=180000000 bash tools/bench/run.sh
+#   BENCH_RUNS=7 BENCH_SIZE=180000000 bash tools/bench/run.sh
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 SIZE=${BENCH_SIZE:-180000000}
-RUNS=${BENCH_RUNS:-5}
+RUNS=${BENCH_RUNS:-7}
 cd "$ROOT"
 
 cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release >/dev/null
