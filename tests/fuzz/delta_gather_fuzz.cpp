@@ -47,8 +47,10 @@ Reference readPlainly(ByteRange old, ByteRange delta) {
         }
     }
     int32_t checksum = readDeltaField(delta, pos);
-    if (byteSum(ref.bytes.data(), ref.bytes.size()) != checksum) ref.result = DeltaResult::badChecksum;
-    else if (int64_t(ref.bytes.size()) != header.newSize) ref.result = DeltaResult::badSize;
+    if (byteSum(ref.bytes.data(), ref.bytes.size()) != checksum)
+        ref.result = DeltaResult::badChecksum;
+    else if (int64_t(ref.bytes.size()) != header.newSize)
+        ref.result = DeltaResult::badSize;
     return ref;
 }
 

@@ -106,9 +106,9 @@ TEST_F(DeltaPatcherTest, BuildsFilesOfManyShortPairsAndCopiesLongerThanTheBuffer
     ASSERT_TRUE(writeFile(kOld, old));
     struct Shape {
         const char* name;
-        int shortPairs;          // on each side of the long copy
-        int32_t shortCopy;       // bytes copied by each short pair
-        int32_t longCopy;        // 0: none
+        int shortPairs;     // on each side of the long copy
+        int32_t shortCopy;  // bytes copied by each short pair
+        int32_t longCopy;   // 0: none
     };
     const Shape shapes[] = {
         {"short pairs around a 2.5 MiB copy", 20000, 50, (5 << 20) / 2},
@@ -122,7 +122,11 @@ TEST_F(DeltaPatcherTest, BuildsFilesOfManyShortPairsAndCopiesLongerThanTheBuffer
             for (int i = 0; i < count; ++i) {
                 int32_t from = int32_t((uint64_t(i) * 7919 + seed) % (old.size() - 64));
                 uint8_t literal = uint8_t(i * 31 + seed);
-                pairs.i32(shape.shortCopy).i32(from).i32(1).i32(int32_t(expected.size()) + shape.shortCopy).raw({literal});
+                pairs.i32(shape.shortCopy)
+                    .i32(from)
+                    .i32(1)
+                    .i32(int32_t(expected.size()) + shape.shortCopy)
+                    .raw({literal});
                 expected.insert(expected.end(), old.begin() + from, old.begin() + from + shape.shortCopy);
                 expected.push_back(literal);
             }

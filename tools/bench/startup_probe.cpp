@@ -5,8 +5,8 @@
 // PROGRAM's peak resident kilobytes. A box is answered with OK; a dialog's
 // program is ended.
 //   startup_probe.exe box|dialog RUNS BASE.exe PROGRAM.exe
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +14,8 @@
 
 namespace {
 
-const int kBoxTextId = 0xFFFF;   // the text of a message box
-const int kDialogLogId = 1003;   // the running text of the progress dialog
+const int kBoxTextId = 0xFFFF;  // the text of a message box
+const int kDialogLogId = 1003;  // the running text of the progress dialog
 
 // The visible dialog-class window of the process that holds the control.
 // Only windows of that class are looked at, each with a few calls: the probe
