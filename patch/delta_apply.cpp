@@ -22,19 +22,21 @@ namespace {
 constexpr size_t kChunk = 16;
 constexpr size_t kShortRun = 128;  // runs up to this long are copied in one fixed-size move
 
-// Copies exactly N bytes: the compiler turns it into a few vector moves, with
-// no call and no branch on the run's length, which for runs of a few dozen
-// bytes costs more than the bytes themselves.
+// Copies exactly N bytes, which the compiler turns into a few vector moves: for
+// runs of a few dozen bytes, a call and branches on the length would cost more
+// than moving the bytes.
 template <size_t N>
 inline void copyFixed(uint8_t* to, const uint8_t* from) {
     std::memcpy(to, from, N);
 }
 
 // Collects the runs of the new file in the gather buffer and hands the sink
-// whole buffers. A run that would fill the buffer from empty goes to the sink
-// straight from its source, one buffer's length at a time, and only its tail
-// is gathered; so every block but the last is a full buffer. The byte sum is
-// taken over whole blocks, which gives the same total as any other grouping.
+// whole buffers. A long run first tops the buffer up; then, while at least a
+// buffer's length of it is left, it goes to the sink straight from its source
+// one buffer's length at a time, and only its tail is gathered. So every block
+// but the last is a full buffer, and the file is written at multiples of the
+// buffer's size. The byte sum is taken over whole blocks, which gives the same
+// total as any other grouping.
 class Gatherer {
 public:
     Gatherer(DeltaSink& sink, GatherBuffer buffer) : sink_(sink), buffer_(buffer) {}
