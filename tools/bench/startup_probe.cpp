@@ -5,8 +5,9 @@
 // PROGRAM's peak resident kilobytes. A box is answered with OK; a dialog's
 // program is ended.
 //   startup_probe.exe box|dialog RUNS BASE.exe PROGRAM.exe
-#include <psapi.h>
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
