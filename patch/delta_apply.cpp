@@ -99,10 +99,11 @@ private:
         return true;
     }
 
-    // The block is summed before it is written: a piece of a mapped file is
-    // then in memory when the operating system copies it, which it does far
-    // more slowly for pages it must fault in itself. Its sum counts only once
-    // the sink took it.
+    // The block is summed before it is written, so a piece of a mapped file
+    // is in memory when the operating system copies it: a write from pages it
+    // must fault in itself can cost it far more (Linux retries such a copy
+    // after clearing what it had prepared). Its sum counts only once the sink
+    // took it.
     bool writeBlock(const uint8_t* bytes, size_t size) {
         uint32_t blockSum = addByteSum(0, bytes, size);
         if (!sink_.write(bytes, size)) return false;
