@@ -21,9 +21,11 @@ set(PORTABLE_SOURCES
   verify/crc32_folded.cpp
 )
 
-# The two halves of the ANSI conversion of resource names.
+# The host halves of the core's two-sided modules: the ANSI conversion of
+# resource names, and the apply's file output (write(2)).
 set(CORE_HOST_SOURCES
   package/ansi_text_portable.cpp
+  patch/file_sink_posix.cpp
 )
 set(CORE_WIN32_SOURCES
   package/ansi_text_win32.cpp
@@ -33,6 +35,7 @@ set(CORE_WIN32_SOURCES
 set(PATCHER_WIN32_SOURCES
   package/mapped_file.cpp
   patch/patch_log.cpp
+  patch/file_sink_win32.cpp
   patch/delta_patcher.cpp
   patch/game_files.cpp
   patch/install_actions.cpp
@@ -104,6 +107,7 @@ set(SAMPLE_GAME_SOURCES
 # Native unit tests (GoogleTest, ASan + UBSan).
 set(NATIVE_TEST_SOURCES
   tests/native/delta_apply_test.cpp
+  tests/native/file_sink_test.cpp
   tests/native/delta_encoder_test.cpp
   tests/native/running_text_test.cpp
   tests/native/patch_context_test.cpp

@@ -5,33 +5,12 @@
 #include <new>
 
 #include "patch/delta_apply.h"
+#include "patch/file_sink.h"
 #include "patch/patch_log.h"
 
 namespace {
 
 const char kIncompatible[] = "Incompatible patch version.\n";
-
-// The new file as a byte stream with a 16 KiB buffer from the stream library.
-// Any short write or failed close marks the output as failed.
-class StreamSink : public DeltaSink {
-public:
-    explicit StreamSink(FILE* stream) : stream_(stream) { std::setvbuf(stream_, nullptr, _IOFBF, 0x4000); }
-    ~StreamSink() override { close(); }
-
-    bool write(const uint8_t* bytes, size_t size) override { return std::fwrite(bytes, 1, size, stream_) == size; }
-    bool finish() override { return close(); }
-
-    bool close() {
-        if (!stream_) return true;
-        bool ok = std::ferror(stream_) == 0;
-        ok = std::fclose(stream_) == 0 && ok;
-        stream_ = nullptr;
-        return ok;
-    }
-
-private:
-    FILE* stream_;
-};
 
 ByteRange rangeOf(const MappedFile& file) {
     if (!file.view) return ByteRange{nullptr, 0};
@@ -129,17 +108,15 @@ bool DeltaPatcher::apply(const char* newPath, const char* deltaPath, const char*
         return false;
     }
 
-    FILE* stream = std::fopen(newPath, "wb");
-    if (!stream) {
+    FileSink sink;
+    if (!sink.open(newPath)) {
         std::printf("Cannot write %s\n", newPath);
         writePatchLog("Cannot write %s\n", newPath);
         return false;
     }
-    DeltaOutcome out;
-    {
-        StreamSink sink(stream);
-        out = applyDeltaPairs(header, old, delta, sink);
-    }
+    DeltaOutcome out =
+        applyDeltaPairs(header, old, delta, sink, GatherBuffer{writeBuffer.get(), kDeltaWriteBufferSize});
+    sink.close();  // before a removal; a no-op once the apply has finished it
     if (out.result != DeltaResult::built) {
         reportFailure(out, newPath, deltaPath, oldLength, int32_t(delta.size));
         if (removeOnFailure) std::remove(newPath);
@@ -167,5 +144,8 @@ void DeltaPatcher::closeInputs() {
 }
 
 DeltaPatcher* createDeltaPatcher() {
-    return new (std::nothrow) DeltaPatcher();
+    std::unique_ptr<DeltaPatcher> patcher(new (std::nothrow) DeltaPatcher());
+    if (!patcher) return nullptr;
+    patcher->writeBuffer.reset(new (std::nothrow) uint8_t[kDeltaWriteBufferSize]);
+    return patcher->writeBuffer ? patcher.release() : nullptr;
 }

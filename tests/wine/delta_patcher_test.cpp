@@ -98,6 +98,60 @@ TEST_F(DeltaPatcherTest, LargeCopyIsWrittenWhole) {
     EXPECT_TRUE(readFile(kNew) == str(expected));
 }
 
+// The new file reaches the disk through the 1 MiB buffer and straight from
+// the mapped old file: short pairs on both sides of a copy longer than the
+// buffer, and a delta of a million one-byte pairs.
+TEST_F(DeltaPatcherTest, BuildsFilesOfManyShortPairsAndCopiesLongerThanTheBuffer) {
+    Bytes old = randomBytes(4 << 20, 12);
+    ASSERT_TRUE(writeFile(kOld, old));
+    struct Shape {
+        const char* name;
+        int shortPairs;     // on each side of the long copy
+        int32_t shortCopy;  // bytes copied by each short pair
+        int32_t longCopy;   // 0: none
+    };
+    const Shape shapes[] = {
+        {"short pairs around a 2.5 MiB copy", 20000, 50, (5 << 20) / 2},
+        {"a million one-byte pairs", 500000, 1, 0},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        DeltaBytes pairs;
+        Bytes expected;
+        auto shortPairs = [&](int count, uint32_t seed) {
+            for (int i = 0; i < count; ++i) {
+                int32_t from = int32_t((uint64_t(i) * 7919 + seed) % (old.size() - 64));
+                uint8_t literal = uint8_t(i * 31 + seed);
+                pairs.i32(shape.shortCopy)
+                    .i32(from)
+                    .i32(1)
+                    .i32(int32_t(expected.size()) + shape.shortCopy)
+                    .raw({literal});
+                expected.insert(expected.end(), old.begin() + from, old.begin() + from + shape.shortCopy);
+                expected.push_back(literal);
+            }
+        };
+        shortPairs(shape.shortPairs, 1);
+        if (shape.longCopy > 0) {
+            pairs.i32(shape.longCopy).i32(12345).i32(0);
+            expected.insert(expected.end(), old.begin() + 12345, old.begin() + 12345 + shape.longCopy);
+        }
+        shortPairs(shape.shortPairs, 2);
+        ASSERT_TRUE(writeFile(kDelta, DeltaBytes()
+                                          .kind(1)
+                                          .i32(int32_t(expected.size()))
+                                          .i32(int32_t(old.size()))
+                                          .raw(pairs.bytes())
+                                          .i32(naiveByteSum(expected))
+                                          .bytes()));
+        ApplyRun run = applyDelta(true);
+        EXPECT_TRUE(run.result);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.log, "");
+        EXPECT_TRUE(readFile(kNew) == str(expected)) << "rebuilt file differs";
+    }
+}
+
 // Each case starts from old.bin = "abc" (unless `old` says otherwise) and a
 // new.bin holding "previous" (unless `newBefore` says otherwise).
 struct PatchCase {
