@@ -192,18 +192,18 @@ std::vector<PatchCase> patchCases() {
          "Incompatible patch version.\n", "File new.bin: bad checksum: 294 (expected=-7)\r\n", "<missing>"},
         {"bad size", DeltaBytes().kind(1).i32(2).i32(3).i32(3).i32(0).i32(0).i32(294).bytes(), false, false,
          "Incompatible patch version.\n", "File new.bin: bad size: 3 (expected=2)\r\n", "abc"},
-        {"out of pairs, removeOnFailure: nothing left, no message",
-         DeltaBytes().kind(1).i32(9).i32(3).i32(3).i32(0).i32(0).bytes(), true, false, "", "", "<missing>"},
+        {"out of pairs, removeOnFailure: no message, the partial file stays",
+         DeltaBytes().kind(1).i32(9).i32(3).i32(3).i32(0).i32(0).bytes(), true, false, "", "", "abc"},
         {"out of pairs without removeOnFailure: partial file stays",
          DeltaBytes().kind(1).i32(9).i32(3).i32(3).i32(0).i32(0).bytes(), false, false, "", "", "abc"},
         {"copy range outside the old file",
          DeltaBytes().kind(1).i32(6).i32(3).i32(2).i32(0).i32(0).i32(4).i32(1).i32(0).i32(0).bytes(), true, false,
          "Incompatible patch version.\n", "File delta.upd: copy range outside the old file: 4 bytes at 1 (old=3)\r\n",
          "<missing>"},
-        {"literal run past the end of the delta",
+        {"literal run past the end of the delta: refused before a byte is written, the new path untouched",
          DeltaBytes().kind(1).i32(5).i32(3).i32(0).i32(5).i32(0).text("xy").bytes(), true, false,
          "Incompatible patch version.\n", "File delta.upd: literal run past the end: 5 bytes at 21 (delta=23)\r\n",
-         "<missing>"},
+         "previous"},
         {"empty delta cannot be read",
          {},
          true,
@@ -298,6 +298,17 @@ TEST_F(DeltaPatcherTest, ApplyNamedJoinsPathsAndSkipsOtherNames) {
     EXPECT_FALSE(fileExists("named_new\\NOTES"));
     EXPECT_FALSE(fileExists("named_new\\NOTES.txt"));
     EXPECT_FALSE(fileExists(kLog));
+
+    // A path that does not fit is refused, and said so.
+    std::string longName(1100, 'N');
+    longName += ".UPD";
+    {
+        StdoutCapture capture;
+        EXPECT_FALSE(patcher->applyNamed("named_new\\", "named_old\\", "named_old\\", longName.c_str()));
+        EXPECT_EQ(capture.finish(), "Path too long: " + longName + "\n");
+    }
+    EXPECT_EQ(readFile(kLog).substr(0, 30), "Path too long: NNNNNNNNNNNNNNN");  // log lines are cut at 1024 bytes
+    std::remove(kLog);
 
     patcher.reset();
     for (const char* p :
