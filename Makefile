@@ -42,6 +42,7 @@ screenshots: build
 
 bench: build
 	@bash tools/bench/run.sh
+	@bash tools/bench/crc.sh
 	@bash tools/bench/patch_run.sh
 
 clean:

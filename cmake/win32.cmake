@@ -5,6 +5,9 @@ set(WIN32_LINK_FLAGS -static -static-libgcc -static-libstdc++ -s
     -Wl,--disable-reloc-section -Wl,--disable-dynamicbase)
 
 add_library(orvane_core STATIC ${PORTABLE_SOURCES} ${CORE_WIN32_SOURCES})
+# The apply's inner loop is built for speed, not size: its short copies must
+# become vector moves rather than calls (SSE2, which the byte sum needs anyway).
+set_source_files_properties(patch/delta_apply.cpp PROPERTIES COMPILE_OPTIONS "-O2;-msse2")
 target_include_directories(orvane_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_library(orvane_win32 STATIC ${PATCHER_WIN32_SOURCES})
@@ -16,6 +19,8 @@ set_source_files_properties(resources/patcher.rc PROPERTIES OBJECT_DEPENDS
 
 add_executable(OrvanePatch WIN32 ${PATCHER_ENTRY_SOURCES})
 target_link_libraries(OrvanePatch PRIVATE orvane_win32)
-target_link_options(OrvanePatch PRIVATE -mwindows ${WIN32_LINK_FLAGS})
+# Sections at page boundaries in the file too: Wine then maps the image
+# instead of reading all of it, so start-up does not grow with the package.
+target_link_options(OrvanePatch PRIVATE -mwindows ${WIN32_LINK_FLAGS} -Wl,--file-alignment=4096)
 
 include(cmake/win32_tests.cmake OPTIONAL)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The whole patch run under Wine on the large sample game (1.85 to 1.91, the
 # verification of the installed game included) against cp -r of the 1.91 game
-# folder on the same disk, and the time from process start to the visible
-# progress window against a program that shows one message box, under the
-# same Wine. Everything is measured in this one run, the three taking turns.
+# folder on the same disk, the two taking turns in this one run, and where the
+# run's time goes. (tools/bench/startup.sh times the start-up itself against a
+# trivial program.)
 #   BENCH_RUNS=5 BENCH_POLL_MS=5 bash tools/bench/patch_run.sh
 #
 # Times are wall clock from the moment the shell starts `wine` (bash's
@@ -19,7 +19,7 @@ cd "$ROOT"
 
 cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/host -j2 --target orvpack sample_game >/dev/null
-cmake --build build/win32 -j2 --target OrvanePatch robot bench_plain_box >/dev/null
+cmake --build build/win32 -j2 --target OrvanePatch robot >/dev/null
 ROBOT=build/win32/robot.exe
 
 WORK=$(mktemp -d "$ROOT/build/bench-patch.XXXXXX")
@@ -39,12 +39,12 @@ wine reg add 'HKLM\Software\Quillstone\Orvane' /v MAIN /t REG_SZ /d "$(wine_path
 
 calc() { awk "BEGIN { printf \"%.3f\", $* }"; }
 
-# start_trace box|dialog NAME: starts the robot's trace into $WORK/NAME.trace
-# and returns once it watches.
+# start_trace NAME: starts the robot's trace of the progress dialog into
+# $WORK/NAME.trace and returns once it watches.
 start_trace() {
-  TRACE=$WORK/$2.trace
+  TRACE=$WORK/$1.trace
   : >"$TRACE"
-  wine "$ROBOT" trace "$1" --poll "$POLL" --press-ok --timeout 600000 </dev/null >"$TRACE" 2>/dev/null &
+  wine "$ROBOT" trace --poll "$POLL" --press-ok --timeout 600000 </dev/null >"$TRACE" 2>/dev/null &
   TRACE_PID=$!
   local i
   for i in $(seq 1 400); do grep -q '^watching' "$TRACE" && return 0; sleep 0.05; done
@@ -85,7 +85,7 @@ slowest() {
 # since A B: seconds from A to B, or "-".
 since() { if [ "$1" = - ] || [ "$2" = - ]; then echo -; else calc "$2 - $1"; fi; }
 
-cp_times=() ok_times=() exit_times=() window_times=() box_times=()
+cp_times=() ok_times=() exit_times=() window_times=()
 setup_times=() verify_times=() space_times=() delta_times=() copy_times=()
 for run in $(seq "$RUNS"); do
   rm -rf "$WORK/copy"
@@ -99,7 +99,7 @@ for run in $(seq "$RUNS"); do
   rm -rf "$GAME"
   cp -r "$WORK/sample/game-1.85" "$GAME"
   sync
-  start_trace dialog "patch-$run"
+  start_trace "patch-$run"
   START=$EPOCHREALTIME
   rc=0
   (cd "$WORK/run" && exec wine "$WORK/patch.exe" >/dev/null 2>&1) || rc=$?
@@ -120,13 +120,6 @@ for run in $(seq "$RUNS"); do
   space_times+=("$(since "$sp" "$d")")
   delta_times+=("$(since "$d" "$w")")
   copy_times+=("$(since "$w" "$okAt")")
-
-  start_trace box "box-$run"
-  START=$EPOCHREALTIME
-  wine build/win32/bench_plain_box.exe >/dev/null 2>&1 || true
-  wait "$TRACE_PID" || true
-  read -r v _ < <(phases "$TRACE")
-  box_times+=("$(since "$START" "$v")")
 done
 
 median() { printf '%s\n' "$@" | { grep -v '^-$' || true; } | sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -140,8 +133,6 @@ row() {
 CP=$(median "${cp_times[@]}")
 OK=$(median "${ok_times[@]}")
 EXIT=$(median "${exit_times[@]}")
-WINDOW=$(median "${window_times[@]}")
-BOX=$(median "${box_times[@]}")
 
 printf '\n== whole patch run, large sample (1.91: %d files, %d bytes); median of %d, robot polling every %d ms ==\n' \
   "$GAME_FILES" "$GAME_BYTES" "$RUNS" "$POLL"
@@ -166,8 +157,3 @@ row "  delta pass" "${delta_times[@]}"
 row "  copy passes to OK enabled" "${copy_times[@]}"
 echo "files the status line showed longest (last run, seconds):"
 slowest "$LAST_TRACE" 6 | sed 's/\\\\/\\/g; s/^/  /'
-
-printf '\n== start to visible window under the same Wine; median of %d ==\n' "$RUNS"
-row "one message box (bench_plain_box.exe)" "${box_times[@]}"
-row "patch progress window (large patch)" "${window_times[@]}"
-printf 'patch window / message box: %s\n' "$(calc "$WINDOW / $BOX")"

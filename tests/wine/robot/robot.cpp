@@ -10,10 +10,10 @@
 //   robot hold FILE [--timeout MS]             keep FILE open for deleting (sharing all but
 //                                              deletion with others) until MS have passed
 //   robot manifest FILE.exe                    what the system reads from the program's manifest
-//   robot trace box|dialog [--poll MS] [--press-ok] [--timeout MS]
-//                                              when the window shows and (dialog) each change of the
+//   robot trace [--poll MS] [--press-ok] [--timeout MS]
+//                                              when the progress dialog shows, each change of its
 //                                              status line and the run's end, as Unix times; says
-//                                              "watching" first so a benchmark can start the program
+//                                              "watching" first so a benchmark can start the patch
 //                                              after it
 #include <windows.h>
 
@@ -403,49 +403,47 @@ double unixNow() {
     return double(ticks - 116444736000000000ULL) / 1e7;
 }
 
-// Times a window as the user sees it, polling every `pollMs`; the status
-// line's changes show which pass is at work. It is read with GetWindowTextA,
-// which for another process's window takes the stored text without a
-// message, so the run is never held up.
-int runTrace(Kind kind, DWORD pollMs, bool pressOk, DWORD timeoutMs) {
+// Times the progress dialog as the user sees it, polling every `pollMs`; the
+// status line's changes show which pass is at work. The line is read with
+// GetWindowTextA, which for another process's window takes the stored text
+// without a message, so the run is never held up.
+int runTrace(DWORD pollMs, bool pressOk, DWORD timeoutMs) {
     std::printf("watching\n");
     std::fflush(stdout);
     DWORD start = GetTickCount();
     HWND window = nullptr;
     while (!window) {
-        Search search = {kind, nullptr};
+        Search search = {Kind::Dialog, nullptr};
         EnumWindows(findTopWindow, reinterpret_cast<LPARAM>(&search));
         window = search.found;
         if (!window && GetTickCount() - start > timeoutMs) {
-            std::printf("error: no window\n");
+            std::printf("error: no progress dialog\n");
             return 1;
         }
         if (!window) Sleep(pollMs);
     }
     std::printf("visible: %.6f\n", unixNow());
     std::fflush(stdout);
-    if (kind == Kind::Dialog) {
-        HWND ok = GetDlgItem(window, IDOK), status = GetDlgItem(window, kDialogStatusId);
-        std::string shown;
-        // The dialog shows before the run disables OK: the end is OK enabled
-        // again after it was seen disabled.
-        bool wasDisabled = false;
-        while (!wasDisabled || !IsWindowEnabled(ok)) {
-            wasDisabled = wasDisabled || !IsWindowEnabled(ok);
-            if (GetTickCount() - start > timeoutMs) {
-                std::printf("error: OK never enabled\n");
-                return 1;
-            }
-            char text[512] = {};
-            GetWindowTextA(status, text, sizeof text);
-            if (shown != text) {
-                shown = text;
-                std::printf("status: %.6f %s\n", unixNow(), escaped(shown).c_str());
-            }
-            Sleep(pollMs);
+    HWND ok = GetDlgItem(window, IDOK), status = GetDlgItem(window, kDialogStatusId);
+    std::string shown;
+    // The dialog shows before the run disables OK: the end is OK enabled
+    // again after it was seen disabled.
+    bool wasDisabled = false;
+    while (!wasDisabled || !IsWindowEnabled(ok)) {
+        wasDisabled = wasDisabled || !IsWindowEnabled(ok);
+        if (GetTickCount() - start > timeoutMs) {
+            std::printf("error: OK never enabled\n");
+            return 1;
         }
-        std::printf("done: %.6f\n", unixNow());
+        char text[512] = {};
+        GetWindowTextA(status, text, sizeof text);
+        if (shown != text) {
+            shown = text;
+            std::printf("status: %.6f %s\n", unixNow(), escaped(shown).c_str());
+        }
+        Sleep(pollMs);
     }
+    std::printf("done: %.6f\n", unixNow());
     std::fflush(stdout);
     if (pressOk) press(window, IDOK);
     return 0;
@@ -479,19 +477,21 @@ int main(int argc, char** argv) {
     }
     std::string command = argv[1];
     if (command == "manifest" && argc == 3) return runManifest(argv[2]);
-    if (command == "trace" && argc > 2) {
-        std::string what = argv[2];
+    if (command == "trace") {
         DWORD pollMs = 5, traceTimeout = 600000;
         bool pressWhenDone = false;
-        for (int i = 3; i < argc; ++i) {
+        for (int i = 2; i < argc; ++i) {
             std::string arg = argv[i];
-            if (arg == "--poll" && i + 1 < argc) pollMs = std::strtoul(argv[++i], nullptr, 10);
-            else if (arg == "--timeout" && i + 1 < argc) traceTimeout = std::strtoul(argv[++i], nullptr, 10);
-            else if (arg == "--press-ok") pressWhenDone = true;
-            else return 2;
+            if (arg == "--poll" && i + 1 < argc)
+                pollMs = std::strtoul(argv[++i], nullptr, 10);
+            else if (arg == "--timeout" && i + 1 < argc)
+                traceTimeout = std::strtoul(argv[++i], nullptr, 10);
+            else if (arg == "--press-ok")
+                pressWhenDone = true;
+            else
+                return 2;
         }
-        if (what != "box" && what != "dialog") return 2;
-        return runTrace(what == "box" ? Kind::Box : Kind::Dialog, pollMs, pressWhenDone, traceTimeout);
+        return runTrace(pollMs, pressWhenDone, traceTimeout);
     }
     DWORD timeoutMs = 20000;
     int pressId = 0;
