@@ -42,6 +42,9 @@ screenshots: build
 
 bench: build
 	@bash tools/bench/run.sh
+	@bash tools/bench/crc.sh
+	@bash tools/bench/patch_run.sh
+	@bash tools/bench/realdata.sh
 
 clean:
 	rm -rf build

@@ -1,10 +1,11 @@
 #include "app/startup.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "app/game_queries.h"
-#include "package/open_package.h"
+#include "package/pe_image.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/string_table.h"
@@ -21,10 +22,12 @@ bool refuse(HINSTANCE instance, const char* text, int code, int& exitCode) {
     return false;
 }
 
-bool refuseWithString(HINSTANCE instance, int id, int code, int& exitCode, ...) {
+// The string's arguments follow `id`, the last named parameter, which must be
+// a plain value for va_start.
+bool refuseWithString(HINSTANCE instance, int& exitCode, int code, int id, ...) {
     char text[1024];
     va_list arguments;
-    va_start(arguments, exitCode);
+    va_start(arguments, id);
     formatStringV(instance, id, text, sizeof text, arguments);
     va_end(arguments);
     return refuse(instance, text, code, exitCode);
@@ -35,13 +38,13 @@ bool refuseWithString(HINSTANCE instance, int id, int code, int& exitCode, ...) 
 bool readGameFolder(HINSTANCE instance, StartupState& state, int& exitCode) {
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return refuseWithString(instance, kStrNotInstalled, 0, exitCode);
+        return refuseWithString(instance, exitCode, 0, kStrNotInstalled);
     // Two spare bytes keep a value of exactly 256 bytes without a terminator in bounds.
     char value[kVersionTextSize + 2] = {};
     DWORD size = kVersionTextSize;
     if (RegQueryValueExA(key, kGameFolderValue, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) !=
         ERROR_SUCCESS) {
-        refuseWithString(instance, kStrNotInstalled, 0, exitCode);
+        refuseWithString(instance, exitCode, 0, kStrNotInstalled);
         RegCloseKey(key);
         return false;
     }
@@ -53,7 +56,7 @@ bool readGameFolder(HINSTANCE instance, StartupState& state, int& exitCode) {
     // A folder whose path to the game executable does not fit in 255
     // characters cannot hold the game as far as this program can tell.
     if (length + (needsBackslash ? 1 : 0) + std::strlen(kGameExeName) >= kVersionTextSize)
-        return refuseWithString(instance, kStrNotInstalled, 1, exitCode);
+        return refuseWithString(instance, exitCode, 1, kStrNotInstalled);
     std::snprintf(state.gameFolder, sizeof state.gameFolder, "%s%s", value, needsBackslash ? "\\" : "");
     std::snprintf(state.gameExePath, sizeof state.gameExePath, "%s%s", state.gameFolder, kGameExeName);
     return true;
@@ -91,36 +94,28 @@ void OwnImage::release() {
 
 bool startUp(HINSTANCE instance, StartupState& state, int& exitCode) {
     if (!readGameFolder(instance, state, exitCode)) return false;
-    if (!fileExists(state.gameExePath)) return refuseWithString(instance, kStrNotInstalled, 1, exitCode);
+    if (!fileExists(state.gameExePath)) return refuseWithString(instance, exitCode, 1, kStrNotInstalled);
     readFileVersion(state.gameExePath, state.installedText, sizeof state.installedText);
-    if (!state.installedText[0]) return refuseWithString(instance, kStrNotInstalled, 1, exitCode);
+    if (!state.installedText[0]) return refuseWithString(instance, exitCode, 1, kStrNotInstalled);
 
     DWORD length = GetModuleFileNameA(nullptr, state.ownPath, sizeof state.ownPath);
     if (length == 0 || length >= sizeof state.ownPath) state.ownPath[0] = '\0';
     if (!mapImageFile(instance, state.ownPath, state.image, exitCode)) return false;
-    const uint8_t* view = state.image.view;  // openPackage moves its copy to the resource section
-    const uint8_t* ntHeaders = nullptr;
-    const uint8_t* typeDirectory = openPackage(instance, view, state.image.size, ntHeaders);
-    if (!typeDirectory) {
-        state.image.release();  // the box has been shown already
-        exitCode = 1;
-        return false;
+    PackageOpenResult opened = locatePackage(state.image.view, state.image.size, state.package);
+    if (opened != PackageOpenResult::Opened) {
+        state.image.release();
+        return refuse(instance, packageOpenMessage(opened), 1, exitCode);
     }
-    state.package.typeDirectory = typeDirectory;
-    state.package.resourceSection = view;
-    state.package.imageBase = state.image.view;
-    state.package.ntHeaders = ntHeaders;
-    state.package.imageSize = state.image.size;
 
     state.versions = readPackageVersions(state.package);
     state.installedVersion = parseVersionText(state.installedText);
     GateDecision decision = gatePackage(state.versions, state.installedText, state.installedVersion);
     if (decision.verdict == GateVerdict::InstalledTooOld)
-        return refuseWithString(instance, kStrVersionRequired, 1, exitCode, versionMajor(decision.required),
+        return refuseWithString(instance, exitCode, 1, kStrVersionRequired, versionMajor(decision.required),
                                 versionMinor(decision.required), versionMajor(state.installedVersion),
                                 versionMinor(state.installedVersion));
     if (decision.verdict == GateVerdict::NotNewer)
-        return refuseWithString(instance, kStrInstalledIsNewer, 1, exitCode, state.installedText,
+        return refuseWithString(instance, exitCode, 1, kStrInstalledIsNewer, state.installedText,
                                 state.versions.packageText);
     state.alreadyAtVersion = decision.alreadyAtVersion;
 

@@ -1,6 +1,7 @@
 # libFuzzer targets, one per parser; needs clang:
 #   CC=clang CXX=clang++ cmake -S . -B build/fuzz -DORVANE_FUZZ=ON
 #   build/fuzz/delta_apply_fuzz -max_total_time=600 build/fuzz/corpus tests/fuzz/corpus/delta_apply
+#   build/fuzz/crc32_paths_fuzz -max_total_time=600 build/fuzz/corpus_crc32 tests/fuzz/corpus/crc32_paths
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "ORVANE_FUZZ needs clang: configure with CC=clang CXX=clang++")
 endif()
@@ -12,7 +13,7 @@ foreach(lib orvane_core orvpack_lib)
 endforeach()
 target_link_options(orvpack PRIVATE -fsanitize=${ORVANE_FUZZ_SANITIZERS})
 
-foreach(name delta_apply delta_roundtrip checksum_list stub_rewrite)
+foreach(name delta_apply delta_gather delta_roundtrip checksum_list stub_rewrite crc32_paths)
   add_executable(${name}_fuzz tests/fuzz/${name}_fuzz.cpp)
   target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,${ORVANE_FUZZ_SANITIZERS} -fno-omit-frame-pointer -g)
   target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,${ORVANE_FUZZ_SANITIZERS})

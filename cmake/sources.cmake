@@ -16,11 +16,16 @@ set(PORTABLE_SOURCES
   verify/checksum_list.cpp
   verify/entry_text.cpp
   patch/entry_paths.cpp
+  patch/unchanged_delta.cpp
+  verify/crc32_sliced.cpp
+  verify/crc32_folded.cpp
 )
 
-# The two halves of the ANSI conversion of resource names.
+# The host halves of the core's two-sided modules: the ANSI conversion of
+# resource names, and the apply's file output (write(2)).
 set(CORE_HOST_SOURCES
   package/ansi_text_portable.cpp
+  patch/file_sink_posix.cpp
 )
 set(CORE_WIN32_SOURCES
   package/ansi_text_win32.cpp
@@ -30,6 +35,7 @@ set(CORE_WIN32_SOURCES
 set(PATCHER_WIN32_SOURCES
   package/mapped_file.cpp
   patch/patch_log.cpp
+  patch/file_sink_win32.cpp
   patch/delta_patcher.cpp
   patch/game_files.cpp
   patch/install_actions.cpp
@@ -42,7 +48,6 @@ set(PATCHER_WIN32_SOURCES
   app/game_queries.cpp
   app/startup.cpp
   app/patch_run.cpp
-  package/open_package.cpp
   ui/message_box.cpp
   ui/string_table.cpp
 )
@@ -104,6 +109,7 @@ set(SAMPLE_GAME_SOURCES
 # Native unit tests (GoogleTest, ASan + UBSan).
 set(NATIVE_TEST_SOURCES
   tests/native/delta_apply_test.cpp
+  tests/native/file_sink_test.cpp
   tests/native/delta_encoder_test.cpp
   tests/native/running_text_test.cpp
   tests/native/patch_context_test.cpp
@@ -115,11 +121,13 @@ set(NATIVE_TEST_SOURCES
   tests/native/orvpack_build_test.cpp
   tests/native/checksum_list_test.cpp
   tests/native/entry_paths_test.cpp
+  tests/native/unchanged_delta_test.cpp
   tests/native/sample_game_test.cpp
   tests/native/stub_image_test.cpp
   tests/native/orvpack_runner.cpp
   tests/native/orvpack_commands_test.cpp
   tests/native/orvpack_diff_test.cpp
+  tests/native/crc32_test.cpp
 )
 
 # Win32 unit tests (GoogleTest built with mingw) run under Wine.
@@ -137,6 +145,7 @@ set(WINE_TEST_SOURCES
   tests/wine/install_actions_test.cpp
   tests/native/pe_image_builder.cpp
   tools/orvpack/resource_tree.cpp
+  tests/wine/crc32_paths_test.cpp
 )
 
 # The test robot that acts as the user, and the fake game executable.

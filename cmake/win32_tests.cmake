@@ -33,3 +33,17 @@ endforeach()
 add_executable(bench_wine_apply tools/bench/wine_apply.cpp)
 target_link_libraries(bench_wine_apply PRIVATE orvane_win32)
 target_link_options(bench_wine_apply PRIVATE -static -static-libgcc -static-libstdc++)
+
+# Computes the CRC of a large file with the patcher's core: `make bench`
+# compares it with GNU cksum.
+add_executable(bench_crc_wine tools/bench/crc_wine.cpp)
+target_link_libraries(bench_crc_wine PRIVATE orvane_win32)
+target_link_options(bench_crc_wine PRIVATE -static -static-libgcc -static-libstdc++)
+
+# Start-up benchmark: a program that starts another and times its first
+# window, and the trivial program whose box is the yardstick.
+add_executable(bench_startup_probe tools/bench/startup_probe.cpp)
+target_link_libraries(bench_startup_probe PRIVATE psapi)
+target_link_options(bench_startup_probe PRIVATE -static -static-libgcc -static-libstdc++)
+add_executable(bench_trivial_box WIN32 tools/bench/trivial_box.cpp)
+target_link_options(bench_trivial_box PRIVATE -mwindows ${WIN32_LINK_FLAGS})

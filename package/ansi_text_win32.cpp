@@ -10,10 +10,7 @@ int utf16ToAnsi(const uint8_t* utf16le, int units, char* buffer, int capacity) {
     std::vector<wchar_t> wide(static_cast<size_t>(units));
     for (int i = 0; i < units; ++i) wide[i] = static_cast<wchar_t>(utf16le[2 * i] | (utf16le[2 * i + 1] << 8));
     int written = WideCharToMultiByte(CP_ACP, 0, wide.data(), units, buffer, capacity, nullptr, nullptr);
-    if (written == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-        // Too long for the buffer: the caller's length check rejects the name anyway.
-        for (int i = 0; i < capacity; ++i) buffer[i] = '?';
-        return capacity;
-    }
-    return written;
+    // Too long for the buffer in this code page: nothing, as for a name that
+    // cannot be read, so no reader ever works with part of a name.
+    return written > 0 ? written : 0;
 }

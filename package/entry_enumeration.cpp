@@ -21,7 +21,10 @@ bool enumerateEntries(void* module, intptr_t type, EntryCallback callback, Patch
         uint32_t nameField = 0;
         if (!bytes.u32(first + i * kDirectoryEntrySize, nameField)) break;
         if (!(nameField & kNamedEntryBit)) continue;
-        entryNameToText(nameField, package, name, kEntryNameCapacity);
+        // A name that does not fit the buffer, or cannot be read, is passed
+        // over: a cut name could select or write a different file.
+        int length = entryNameToText(nameField, package, name, kEntryNameCapacity);
+        if (length <= 0 || length >= kEntryNameCapacity || name[0] == '\0') continue;
         if (callback(module, type, name, context) == 0) return false;
     }
     return true;

@@ -7,14 +7,19 @@
 namespace {
 
 // Section-table geometry: offset of the first header and how many headers
-// lie wholly inside the image.
+// lie wholly inside the image. The table follows the optional header, as
+// long as the file header says it is, as the loader finds it.
 bool sectionTable(const PackageDirectory& package, uint32_t& first, uint32_t& count) {
     ImageBytes bytes(package.imageBase, package.imageSize);
     uint32_t nt;
-    uint16_t sections;
-    if (!bytes.offsetOf(package.ntHeaders, nt) || !bytes.u16(nt + 6, sections)) return false;
+    uint16_t sections, optionalHeaderSize;
+    if (!bytes.offsetOf(package.ntHeaders, nt) || !bytes.u16(nt + 6, sections) ||
+        !bytes.u16(nt + 20, optionalHeaderSize))
+        return false;
     if (!bytes.holds(nt, kNtHeadersSize)) return false;
-    first = nt + kNtHeadersSize;
+    uint64_t table = uint64_t(nt) + kFileHeaderEnd + optionalHeaderSize;
+    if (table > bytes.size()) return false;
+    first = uint32_t(table);
     uint32_t fitting = (bytes.size() - first) / kSectionHeaderSize;
     count = sections < fitting ? sections : fitting;
     return true;
@@ -73,14 +78,22 @@ bool findSectionByRva(uint32_t rva, const PackageDirectory& package, uint32_t& s
 }
 
 const uint8_t* rvaToPointer(uint32_t rva, const PackageDirectory& package) {
+    return rvaRangeToPointer(rva, 1, package);
+}
+
+const uint8_t* rvaRangeToPointer(uint32_t rva, uint32_t length, const PackageDirectory& package) {
     uint32_t header;
     if (!findSectionByRva(rva, package, header)) return nullptr;
     ImageBytes bytes(package.imageBase, package.imageSize);
-    uint32_t virtualAddress, rawData;
+    uint32_t virtualAddress, rawSize, rawData;
     bytes.u32(header + 12, virtualAddress);
+    bytes.u32(header + 16, rawSize);
     bytes.u32(header + 20, rawData);
-    uint64_t offset = static_cast<uint64_t>(rawData) + (rva - virtualAddress);
-    if (offset > bytes.size()) return nullptr;
+    // Past the raw data the section is zero-filled memory, not file bytes.
+    uint32_t inSection = rva - virtualAddress;
+    if (inSection > rawSize || rawSize - inSection < length) return nullptr;
+    uint64_t offset = static_cast<uint64_t>(rawData) + inSection;
+    if (offset > bytes.size() || bytes.size() - offset < length || offset == bytes.size()) return nullptr;
     return bytes.at(static_cast<uint32_t>(offset));
 }
 

@@ -5,6 +5,7 @@
 
 // Reading the PE32 headers of a mapped image file, by file offsets.
 constexpr uint32_t kNtHeadersSize = 248;  // signature, file header, PE32 optional header
+constexpr uint32_t kFileHeaderEnd = 24;   // signature and file header; the optional header follows
 constexpr uint32_t kSectionHeaderSize = 40;
 constexpr uint32_t kRawDataResourceType = 10;
 
@@ -32,6 +33,10 @@ const uint8_t* findSectionByName(const char* name, const PackageDirectory& packa
 // File offset of the section header whose virtual range holds `rva`, or false.
 bool findSectionByRva(uint32_t rva, const PackageDirectory& package, uint32_t& sectionHeaderOffset);
 
-// Pointer into the image for `rva`, or null when no section holds it or the
-// byte lies outside the image.
+// Pointer into the image for `rva`, or null when no section holds it, or it
+// lies past the section's raw data or outside the image.
 const uint8_t* rvaToPointer(uint32_t rva, const PackageDirectory& package);
+
+// The same for `length` bytes from `rva`, all of them inside one section's
+// raw data and the image; null otherwise.
+const uint8_t* rvaRangeToPointer(uint32_t rva, uint32_t length, const PackageDirectory& package);

@@ -125,10 +125,8 @@ const uint8_t* entryData(uint32_t& size, const PackageDirectory& package, const 
     bytes.u32(dataEntry + 4, dataSize);
     size = dataSize;
 
-    const uint8_t* data = rvaToPointer(rva, package);
-    uint32_t dataOffset;
-    if (!data || !bytes.offsetOf(data, dataOffset) || !bytes.holds(dataOffset, dataSize)) return nullptr;
-    return data;
+    // An empty entry still needs its start inside the section's raw data.
+    return rvaRangeToPointer(rva, dataSize ? dataSize : 1, package) ? rvaToPointer(rva, package) : nullptr;
 }
 
 uint32_t entrySize(const char* name, const PackageDirectory& package) {

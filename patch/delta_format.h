@@ -13,7 +13,7 @@ enum DeltaKind : uint8_t {
 
 constexpr size_t kDeltaHeaderSize = 9;  // kind, newSize, oldSize
 constexpr size_t kDeltaFieldSize = 4;
-constexpr size_t kDeltaPieceSize = 65536;          // largest piece handed to the output at once
+constexpr size_t kDeltaPieceSize = 65536;          // gather buffer of an apply that brings none of its own
 constexpr int32_t kDeltaMaxFileSize = 0x7FFFFFFF;  // sizes are signed 32-bit counts
 
 // A read-only run of bytes; `bytes` may be null only when `size` is 0.

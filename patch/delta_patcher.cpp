@@ -5,40 +5,43 @@
 #include <new>
 
 #include "patch/delta_apply.h"
+#include "patch/file_sink.h"
 #include "patch/patch_log.h"
 
 namespace {
 
 const char kIncompatible[] = "Incompatible patch version.\n";
 
-// The new file as a byte stream with a 16 KiB buffer from the stream library.
-// Any short write or failed close marks the output as failed.
-class StreamSink : public DeltaSink {
-public:
-    explicit StreamSink(FILE* stream) : stream_(stream) { std::setvbuf(stream_, nullptr, _IOFBF, 0x4000); }
-    ~StreamSink() override { close(); }
-
-    bool write(const uint8_t* bytes, size_t size) override { return std::fwrite(bytes, 1, size, stream_) == size; }
-    bool finish() override { return close(); }
-
-    bool close() {
-        if (!stream_) return true;
-        bool ok = std::ferror(stream_) == 0;
-        ok = std::fclose(stream_) == 0 && ok;
-        stream_ = nullptr;
-        return ok;
-    }
-
-private:
-    FILE* stream_;
-};
-
 ByteRange rangeOf(const MappedFile& file) {
     if (!file.view) return ByteRange{nullptr, 0};
     return ByteRange{static_cast<const uint8_t*>(file.view), size_t(file.viewLength)};
 }
 
-// Reports a wrong delta, and removes the output when asked to.
+// The new file, created when the apply hands it its first bytes or finishes
+// an empty file: a delta refused for its kind or old size creates nothing.
+class NewFileSink : public DeltaSink {
+public:
+    explicit NewFileSink(const char* path) : path_(path) {}
+    bool write(const uint8_t* bytes, size_t size) override { return opened() && file_.write(bytes, size); }
+    bool finish() override { return opened() && file_.finish(); }
+    void close() { file_.close(); }
+    bool created() const { return created_; }
+
+private:
+    bool opened() {
+        if (!tried_) {
+            tried_ = true;
+            created_ = file_.open(path_);
+        }
+        return created_;
+    }
+    const char* path_;
+    FileSink file_;
+    bool tried_ = false;
+    bool created_ = false;
+};
+
+// Reports a wrong delta.
 void reportFailure(const DeltaOutcome& out, const char* newPath, const char* deltaPath, int32_t oldLength,
                    int32_t deltaLength) {
     switch (out.result) {
@@ -64,7 +67,7 @@ void reportFailure(const DeltaOutcome& out, const char* newPath, const char* del
             std::fputs(kIncompatible, stdout);
             writePatchLog("File %s: bad size: %d (expected=%d)\n", newPath, out.produced, out.header.newSize);
             break;
-        default:  // outOfPairs: no message
+        default:
             break;
     }
 }
@@ -107,46 +110,38 @@ bool DeltaPatcher::apply(const char* newPath, const char* deltaPath, const char*
     int32_t oldLength = int32_t(old.size);
 
     DeltaHeader header = readDeltaHeader(delta);
-    switch (header.kind) {
-        case DeltaKindBuild:
-            break;
-        case DeltaKindBuildFromOld:
-            if (!oldFile.view) {
-                std::printf("Warning: Cannot read %s\n", oldPath);
-                writePatchLog("Cannot read %s\n", oldPath);
-            }
-            break;
-        case DeltaKindRemove:
+    if (header.hasKind && header.kind == DeltaKindBuildFromOld && !oldFile.view) {
+        std::printf("Warning: Cannot read %s\n", oldPath);
+        writePatchLog("Cannot read %s\n", oldPath);
+    }
+
+    NewFileSink sink(newPath);
+    DeltaOutcome out = applyDelta(old, delta, sink, GatherBuffer{writeBuffer.get(), kDeltaWriteBufferSize});
+    sink.close();  // before a removal; a no-op once the apply has finished it
+    switch (out.result) {
+        case DeltaResult::built:
+            closeInputs();
+            return true;
+        case DeltaResult::removeNew:
             std::remove(newPath);
             return true;
+        case DeltaResult::emptyDelta:
+        case DeltaResult::unknownKind:
+            return false;
+        case DeltaResult::oldSizeMismatch:
+            std::fputs(kIncompatible, stdout);
+            writePatchLog("File %s: bad size: %d (old=%d, new=%d)\n", oldPath, oldLength, header.oldSize,
+                          header.newSize);
+            return false;
+        case DeltaResult::outOfPairs:
+            // No message, and the partly written file stays: its reader (the
+            // delta pass) removes or rebuilds it.
+            return false;
         default:
+            reportFailure(out, newPath, deltaPath, oldLength, int32_t(delta.size));
+            if (removeOnFailure && sink.created()) std::remove(newPath);
             return false;
     }
-
-    if (header.oldSize != oldLength) {
-        std::fputs(kIncompatible, stdout);
-        writePatchLog("File %s: bad size: %d (old=%d, new=%d)\n", oldPath, oldLength, header.oldSize, header.newSize);
-        return false;
-    }
-
-    FILE* stream = std::fopen(newPath, "wb");
-    if (!stream) {
-        std::printf("Cannot write %s\n", newPath);
-        writePatchLog("Cannot write %s\n", newPath);
-        return false;
-    }
-    DeltaOutcome out;
-    {
-        StreamSink sink(stream);
-        out = applyDeltaPairs(header, old, delta, sink);
-    }
-    if (out.result != DeltaResult::built) {
-        reportFailure(out, newPath, deltaPath, oldLength, int32_t(delta.size));
-        if (removeOnFailure) std::remove(newPath);
-        return false;
-    }
-    closeInputs();
-    return true;
 }
 
 bool DeltaPatcher::applyNamed(const char* newDir, const char* deltaDir, const char* oldDir, const char* name) {
@@ -156,8 +151,11 @@ bool DeltaPatcher::applyNamed(const char* newDir, const char* deltaDir, const ch
     char oldPath[1024];
     // Longer paths are outside the design; refusing beats patching a cut name.
     if (!joinPath(newPath, newDir, name, true) || !joinPath(deltaPath, deltaDir, name, false) ||
-        !joinPath(oldPath, oldDir, name, true))
+        !joinPath(oldPath, oldDir, name, true)) {
+        std::printf("Path too long: %s\n", name);
+        writePatchLog("Path too long: %s\n", name);
         return false;
+    }
     return apply(newPath, deltaPath, oldPath, true);
 }
 
@@ -167,5 +165,8 @@ void DeltaPatcher::closeInputs() {
 }
 
 DeltaPatcher* createDeltaPatcher() {
-    return new (std::nothrow) DeltaPatcher();
+    std::unique_ptr<DeltaPatcher> patcher(new (std::nothrow) DeltaPatcher());
+    if (!patcher) return nullptr;
+    patcher->writeBuffer.reset(new (std::nothrow) uint8_t[kDeltaWriteBufferSize]);
+    return patcher->writeBuffer ? patcher.release() : nullptr;
 }

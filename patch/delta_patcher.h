@@ -1,6 +1,9 @@
 #pragma once
 // Builds a new file from an old file and a delta, tests its size and byte sum,
 // and reports every failure on standard output and in "patch.log".
+#include <cstdint>
+#include <memory>
+
 #include "package/mapped_file.h"
 #include "patch/patch_action.h"
 
@@ -11,9 +14,13 @@ public:
     void closeInputs() override;
 
 private:
+    friend DeltaPatcher* createDeltaPatcher();
+
     // Declared old first so that destruction releases the delta first.
     MappedFile oldFile;
     MappedFile deltaFile;
+    // Where the new file's runs are gathered before each write call.
+    std::unique_ptr<uint8_t[]> writeBuffer;
 };
 
 // A new DeltaPatcher, or null when memory is exhausted.

@@ -19,12 +19,6 @@ constexpr uint32_t kWritePiece = 0x100000;
 constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY;  // 0x8301
 constexpr int kCreateMode = _S_IREAD | _S_IWRITE;                           // 0x180
 
-void makeWritable(const char* path) {
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-}
-
 void showWriteError(const char* path) {
     int error = errno;
     char text[256];
@@ -33,6 +27,12 @@ void showWriteError(const char* path) {
 }
 
 }  // namespace
+
+void makeWritable(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+}
 
 void makePathDirectories(const char* path) {
     char copy[MAX_PATH + 1];

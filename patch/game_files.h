@@ -5,6 +5,9 @@
 
 struct PackageDirectory;
 
+// Clears the read-only attribute, if the file has it.
+void makeWritable(const char* path);
+
 // Creates every folder that `path` names before its last backslash.
 // Failures (an existing folder, a drive name) are ignored.
 void makePathDirectories(const char* path);

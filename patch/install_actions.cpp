@@ -8,11 +8,14 @@
 
 #include "app/patch_context.h"
 #include "package/ascii_case.h"
+#include "package/mapped_file.h"
 #include "package/resource_directory.h"
+#include "patch/byte_sum.h"
 #include "patch/delta_format.h"
 #include "patch/delta_patcher.h"
 #include "patch/entry_paths.h"
 #include "patch/game_files.h"
+#include "patch/unchanged_delta.h"
 #include "ui/optional_progress.h"
 #include "ui/progress_window.h"
 #include "ui/prompts.h"
@@ -54,6 +57,27 @@ bool isRemovalDelta(const char* name, const PatchContext* context) {
     return bytes && size >= 1 && bytes[0] == DeltaKindRemove;
 }
 
+// An unchanged-file delta over a target of the right size and byte sum would
+// rebuild the same bytes: the target stays where it is, made writable as a
+// rebuilt file would be, and nothing is written.
+bool keepUnchangedTarget(const char* name, const DeltaPaths& paths, const PatchContext* context) {
+    uint32_t size = 0;
+    const uint8_t* bytes = entryData(size, *context->package, name);
+    int32_t fileSize, checksum;
+    if (!bytes || !readUnchangedFileDelta(ByteRange{bytes, size}, fileSize, checksum)) return false;
+    {
+        MappedFile target;
+        target.open(paths.target, 0, MappedFile::kWholeFile);
+        if (!target.view || target.viewLength != fileSize ||
+            byteSum(static_cast<const uint8_t*>(target.view), size_t(fileSize)) != checksum)
+            return false;
+    }
+    makeWritable(paths.target);
+    removeGameFile(paths.temp);
+    removeGameFile(paths.deltaCopy);
+    return true;
+}
+
 // One attempt at building temp from the delta copy and the target. The
 // patcher is gone, and with it the target's mapping, when this returns.
 bool buildNewFile(const DeltaPaths& paths) {
@@ -87,6 +111,7 @@ int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
         if (removeGameFile(paths.target)) return 1;
         return failPass(context, paths.shownName());
     }
+    if (keepUnchangedTarget(name, paths, context)) return 1;
 
     if (!writeEntryToFile(name, paths.deltaCopy, *context->package)) {
         removeGameFile(paths.deltaCopy);

@@ -54,6 +54,7 @@ run_patch() {
   finish_patch
   show_dialog "$dialog"
   echo "   exit code $PATCH_RC"
+  [ "$PATCH_RC" = 0 ] || { echo "demo: the patch run failed"; exit 1; }
 }
 
 rm -rf "$work"
@@ -99,4 +100,4 @@ say "The same patch run again on the updated game: whole files again, then a che
 run_patch "$work/OrvanePatch-1.91.exe"
 
 echo
-echo "demo: done"
+echo "demo: the 1.91 patch refused a 1.70 game, brought the sample game from 1.85 to 1.91 byte for byte under Wine, and ran again cleanly on 1.91"

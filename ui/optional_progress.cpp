@@ -37,3 +37,5 @@ void waitForOk(ProgressWindow* progress, bool enable) {
 }
 
 HWND promptOwner(const ProgressWindow* progress) { return progress ? progress->window : nullptr; }
+
+bool dialogEnded(const ProgressWindow* progress) { return progress && !progress->window; }

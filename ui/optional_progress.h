@@ -14,3 +14,6 @@ void waitForOk(ProgressWindow* progress, bool enable);
 // The progress dialog as the owner of a prompt: null without a window or once
 // the user has ended the dialog.
 HWND promptOwner(const ProgressWindow* progress);
+// True once the user has ended the progress dialog; never true for a run
+// without a window. Passes stop after their current file when it is.
+bool dialogEnded(const ProgressWindow* progress);

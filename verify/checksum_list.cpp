@@ -63,7 +63,8 @@ bool ChecksumListReader::next(ChecksumEntry& entry) {
         position_ += length + 1;
 
         if (length > 0 && start[length - 1] == '\r') --length;
-        if (length > kChecksumLineSize - 1) length = kChecksumLineSize - 1;
+        bool overlong = length > kChecksumLineSize - 1;
+        if (overlong) length = kChecksumLineSize - 1;
         std::memcpy(line_, start, length);
         line_[length] = '\0';
 
@@ -71,12 +72,13 @@ bool ChecksumListReader::next(ChecksumEntry& entry) {
         bool optional = name[0] == '+';
         if (optional) ++name;
         char* separator = std::strchr(name, ' ');
-        if (!separator) continue;
-        *separator = '\0';
+        if (!separator && !overlong) continue;
+        if (separator) *separator = '\0';
 
         entry.values.clear();
-        if (!readChecksumValues(separator + 1, entry.values)) return false;
+        if (!overlong && !readChecksumValues(separator + 1, entry.values)) return false;
         entry.optional = optional;
+        entry.overlong = overlong;
         entry.name = name;
         return true;
     }
@@ -87,6 +89,7 @@ bool checksumListAccepts(const char* text, size_t length, const char* name, uint
     ChecksumEntry entry;
     while (reader.next(entry)) {
         if (!equalsIgnoringAsciiCase(entry.name, name)) continue;
+        if (entry.overlong) return false;
         for (int32_t i = 0; i < entry.values.count; ++i)
             if (entry.values.data[i] == crc) return true;
         return false;

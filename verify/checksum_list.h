@@ -8,12 +8,16 @@
 
 #include "verify/value_array.h"
 
-constexpr size_t kChecksumLineSize = 1024;  // longer lines are cut to 1023 characters
+constexpr size_t kChecksumLineSize = 1024;  // lines hold at most 1023 characters
 
 struct ChecksumEntry {
     bool optional = false;
+    // The line did not fit the line buffer: its name (up to the first space
+    // of the part that fits, or that part whole) may be cut and its values
+    // are not read. Such a line is a failure of its file, never a file to open.
+    bool overlong = false;
     const char* name = nullptr;  // inside the reader's line buffer; valid until the next line
-    ValueArray values;           // never empty after a successful read
+    ValueArray values;           // never empty after a successful read of a line that fits
 };
 
 // Reads a hexadecimal number as the lists write it: leading white space,
@@ -32,7 +36,8 @@ class ChecksumListReader {
 public:
     ChecksumListReader(const char* text, size_t length) : text_(text), length_(text ? length : 0) {}
 
-    // The next line that has a separator. False when no line ending in LF is left.
+    // The next line that has a separator, or is overlong. False when no line
+    // ending in LF is left.
     bool next(ChecksumEntry& entry);
 
 private:

@@ -42,11 +42,6 @@ bool listAccepts(const ValueArray& values, uint32_t crc) {
     return false;
 }
 
-// The user ended the progress dialog: a pass stops after its current file.
-bool dialogEnded(const ProgressWindow* progress) {
-    return progress && !progress->window;
-}
-
 }  // namespace
 
 bool fileCrc32(const char* path, uint32_t& crc) {
@@ -90,13 +85,19 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
     while (reader.next(entry)) {
         if (fileName && !equalsIgnoringAsciiCase(entry.name, fileName)) continue;
 
+        // A line or a path too long for its buffer could only be read cut,
+        // as another name: it fails its file, and nothing is opened.
         char path[kPathSize];
+        bool fits = !entry.overlong && buildGamePath(path, *context, entry.name);
         MappedFile file;
-        if (buildGamePath(path, *context, entry.name)) file.open(path, 0, MappedFile::kWholeFile);
+        if (fits) file.open(path, 0, MappedFile::kWholeFile);
         setStatus(progress, kStrCheckingFile, entry.name);
         pumpMessages(progress);
 
-        if (!file.view) {
+        if (!fits) {
+            appendLine(progress, kStrEntryError, entry.name);
+            result = VerifyFailed;
+        } else if (!file.view) {
             if (!entry.optional) {
                 appendLine(progress, kStrFileMissing, entry.name);
                 result = VerifyFailed;

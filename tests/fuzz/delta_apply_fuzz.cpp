@@ -56,8 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (int32_t(sink.sum) != out.sum) std::abort();
     if (sink.total < uint64_t(INT32_MAX) && int64_t(sink.total) != out.produced) std::abort();
-    if (sink.total > old.size + delta.size)  // every byte comes from one of the two inputs
-        std::abort();
+    // Every byte comes from the inputs: literals from the delta once each, and
+    // copies from the old file, each pair (at least 8 bytes of delta) copying
+    // at most all of it. The same old range may be copied any number of times.
+    uint64_t pairs = delta.size / 8 + 1;
+    if (sink.total > pairs * old.size + delta.size) std::abort();
     if (out.result == DeltaResult::built && (out.produced != out.header.newSize || out.sum != out.checksum))
         std::abort();
     return 0;

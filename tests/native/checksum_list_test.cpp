@@ -86,21 +86,39 @@ TEST(ChecksumListReader, LinesOptionalMarksAndSkips) {
     EXPECT_EQ(lines[3].values, std::vector<uint32_t>{0xD30B35B9});
 }
 
-TEST(ChecksumListReader, OnlyOneCarriageReturnIsDroppedAndLongLinesAreCut) {
+TEST(ChecksumListReader, OnlyOneCarriageReturnIsDropped) {
     std::vector<Line> lines = linesOf("A 1\r\r\n");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].values, std::vector<uint32_t>{1});  // the CR left ends the values
+}
 
-    std::string longName(1100, 'x');
-    lines = linesOf(longName + " 1\n" + "B 2\n");
-    ASSERT_EQ(lines.size(), 1u) << "a line cut before its separator has none";
-    EXPECT_EQ(lines[0].name, "B");
-
-    std::string longValues = "C";
-    for (int i = 0; i < 600; ++i) longValues += " 1";
-    lines = linesOf(longValues + "\n");
+TEST(ChecksumListReader, LinesTooLongForTheBufferAreFlaggedNotCut) {
+    struct Case {
+        std::string line;
+        std::string name;  // as far as it fits
+    } cases[] = {
+        {std::string(1100, 'x') + " 1", std::string(1023, 'x')},  // no separator in the part that fits
+        {"C" + std::string(1100, ' ') + "1", "C"},                  // the name fits, the values do not
+        {"D" + std::string(1022, ' ') + "1", "D"},                  // 1024 characters: one too many
+    };
+    for (const Case& c : cases) {
+        std::string text = c.line + "\r\nNEXT 2\r\n";
+        ChecksumListReader overlong(text.data(), text.size());
+        ChecksumEntry entry;
+        ASSERT_TRUE(overlong.next(entry));
+        EXPECT_TRUE(entry.overlong);
+        EXPECT_EQ(std::string(entry.name), c.name);
+        EXPECT_EQ(entry.values.count, 0);
+        ASSERT_TRUE(overlong.next(entry));
+        EXPECT_FALSE(entry.overlong);
+        EXPECT_STREQ(entry.name, "NEXT");
+    }
+    std::string fits = "E" + std::string(1020, ' ') + "1\n";  // 1022 characters
+    std::vector<Line> lines = linesOf(fits);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].values.size(), 511u);  // 1023 characters: "C" and 511 " 1"
+    EXPECT_EQ(lines[0].values, std::vector<uint32_t>{1});
+    std::string text = "F" + std::string(1100, ' ') + "1\n";
+    EXPECT_FALSE(checksumListAccepts(text.data(), text.size(), "F", 1));
 }
 
 TEST(ChecksumListReader, EmptyAndNullTexts) {

@@ -1,4 +1,5 @@
-// Reading deltas: the worked example, each reading rule, each failure, pieces.
+// Reading deltas: the worked example, each reading rule, each failure, pieces;
+// gathering runs into the caller's buffer and writing long copies straight.
 #include <gtest/gtest.h>
 
 #include "patch/byte_sum.h"
@@ -321,6 +322,165 @@ TEST(DeltaApply, HeaderPhaseAloneMatchesTheWholeApply) {
     DeltaOutcome out = applyDeltaPairs(header, rangeOf(kAbc), rangeOf(delta), sink);
     EXPECT_EQ(out.result, DeltaResult::built);
     EXPECT_EQ(sink.out, kAbc);
+}
+
+// Remembers where each block came from as well as its bytes.
+class SourceRecordingSink : public RecordingSink {
+public:
+    bool write(const uint8_t* b, size_t n) override {
+        if (!RecordingSink::write(b, n)) return false;
+        starts.push_back(b);
+        return true;
+    }
+    std::vector<const uint8_t*> starts;
+};
+
+TEST(DeltaGather, ShortRunsFillTheBufferAndALongCopyGoesStraightFromTheOldFile) {
+    Bytes old = randomBytes(300, 11);
+    Bytes literal1 = bytesOf("0123456789");
+    // 10 literal bytes, a 200-byte copy (longer than the 64-byte buffer), 3 literal bytes, a 30-byte copy.
+    Bytes expected = literal1;
+    expected.insert(expected.end(), old.begin() + 5, old.begin() + 205);
+    expected.insert(expected.end(), {'x', 'y', 'z'});
+    expected.insert(expected.end(), old.begin() + 250, old.begin() + 280);
+    Bytes delta = DeltaBytes()
+                      .kind(1)
+                      .i32(int32_t(expected.size()))
+                      .i32(300)
+                      .i32(0)
+                      .i32(10)
+                      .i32(0)
+                      .raw(literal1)
+                      .i32(200)
+                      .i32(5)
+                      .i32(3)
+                      .i32(210)
+                      .text("xyz")
+                      .i32(30)
+                      .i32(250)
+                      .i32(0)
+                      .i32(naiveByteSum(expected))
+                      .bytes();
+    uint8_t buffer[64];
+    SourceRecordingSink sink;
+    DeltaOutcome out = applyDelta(rangeOf(old), rangeOf(delta), sink, GatherBuffer{buffer, sizeof buffer});
+    ASSERT_EQ(out.result, DeltaResult::built);
+    EXPECT_EQ(sink.out, expected);
+    EXPECT_EQ(out.sum, naiveByteSum(expected));
+    EXPECT_EQ(out.produced, int32_t(expected.size()));
+    // The literal run and the copy's head fill the buffer; two buffer lengths of
+    // the copy come from the old file itself; its tail and the rest are gathered.
+    EXPECT_EQ(sink.pieces, (std::vector<size_t>{64, 64, 64, 51}));
+    ASSERT_EQ(sink.starts.size(), 4u);
+    EXPECT_EQ(sink.starts[0], buffer);
+    EXPECT_EQ(sink.starts[1], old.data() + 5 + 54);
+    EXPECT_EQ(sink.starts[2], old.data() + 5 + 118);
+    EXPECT_EQ(sink.starts[3], buffer);
+}
+
+// Short runs are moved in whole 16, 64 or 128-byte pieces, reading past the run
+// only where its source goes on: a run at the very end of the old file or of
+// the delta, and a buffer with less room than that, take the exact path.
+TEST(DeltaGather, ShortRunsAtTheEndsOfTheirSourcesAndOfTheBuffer) {
+    for (size_t oldSize : {1, 15, 16, 17, 63, 64, 65, 127, 128, 129, 300}) {
+        for (size_t bufferSize : {1, 7, 16, 100, 128, 129, 4096}) {
+            Bytes old = randomBytes(oldSize, oldSize);
+            Bytes literal = randomBytes(oldSize % 20 + 1, 3);
+            // The old file's last byte, the whole old file, then a literal run that ends the delta.
+            Bytes expected(old.end() - 1, old.end());
+            expected.insert(expected.end(), old.begin(), old.end());
+            expected.insert(expected.end(), literal.begin(), literal.end());
+            DeltaBytes builder;
+            builder.kind(1).i32(int32_t(expected.size())).i32(int32_t(oldSize));
+            builder.i32(1).i32(int32_t(oldSize - 1)).i32(0);
+            builder.i32(int32_t(oldSize)).i32(0).i32(int32_t(literal.size())).i32(int32_t(oldSize + 1)).raw(literal);
+            Bytes delta = builder.bytes();  // cut after the last pair: the checksum reads as 0
+            std::vector<uint8_t> buffer(bufferSize);
+            RecordingSink sink;
+            DeltaOutcome out = applyDelta(rangeOf(old), rangeOf(delta), sink, GatherBuffer{buffer.data(), bufferSize});
+            SCOPED_TRACE(testing::Message() << "old " << oldSize << ", buffer " << bufferSize);
+            EXPECT_EQ(sink.out, expected);
+            EXPECT_EQ(out.sum, naiveByteSum(expected));
+            EXPECT_EQ(out.result, naiveByteSum(expected) == 0 ? DeltaResult::built : DeltaResult::badChecksum);
+            for (size_t piece : sink.pieces) EXPECT_LE(piece, bufferSize);
+        }
+    }
+}
+
+TEST(DeltaGather, MillionOneBytePairsReachTheSinkInWholeBuffers) {
+    const int32_t kPairs = 1000000;
+    Bytes old = randomBytes(65537, 5);
+    DeltaBytes builder;
+    builder.kind(1).i32(2 * kPairs).i32(int32_t(old.size()));
+    Bytes expected;
+    expected.reserve(2 * kPairs);
+    for (int32_t i = 0; i < kPairs; ++i) {
+        int32_t from = int32_t((uint64_t(i) * 7919) % old.size());
+        uint8_t literal = uint8_t(i * 31);
+        builder.i32(1).i32(from).i32(1).i32(2 * i + 1).raw({literal});
+        expected.push_back(old[size_t(from)]);
+        expected.push_back(literal);
+    }
+    builder.i32(naiveByteSum(expected));
+    Bytes delta = builder.bytes();
+    std::vector<uint8_t> buffer(kDeltaWriteBufferSize);
+    RecordingSink sink;
+    DeltaOutcome out = applyDelta(rangeOf(old), rangeOf(delta), sink, GatherBuffer{buffer.data(), buffer.size()});
+    EXPECT_EQ(out.result, DeltaResult::built);
+    EXPECT_EQ(out.produced, 2 * kPairs);
+    EXPECT_TRUE(sink.out == expected);
+    EXPECT_EQ(sink.pieces, (std::vector<size_t>{kDeltaWriteBufferSize, 2 * kPairs - kDeltaWriteBufferSize}));
+    EXPECT_EQ(sink.finishCalls, 1);
+}
+
+// A refused block anywhere fails the apply: what the sink took before it is
+// what the outcome reports, and nothing more is handed over.
+TEST(DeltaGather, RefusedBlocksFailTheApply) {
+    // 400 bytes in 100 pairs of a 3-byte copy and a 1-byte literal, gathered
+    // in a 128-byte buffer: blocks of 128, 128, 128 and 16 bytes.
+    Bytes old = randomBytes(1000, 8);
+    DeltaBytes builder;
+    builder.kind(1).i32(400).i32(1000);
+    Bytes expected;
+    for (int32_t i = 0; i < 100; ++i) {
+        builder.i32(3).i32(i * 9).i32(1).i32(4 * i + 3).raw({uint8_t(i)});
+        expected.insert(expected.end(), old.begin() + i * 9, old.begin() + i * 9 + 3);
+        expected.push_back(uint8_t(i));
+    }
+    Bytes good = builder.bytes();
+    Bytes checked = DeltaBytes().raw(good).i32(naiveByteSum(expected)).bytes();
+    // The same pairs followed by a copy outside the old file: the gathered bytes are handed over first.
+    Bytes broken = DeltaBytes().raw(good).i32(1).i32(2000).i32(0).bytes();
+    storeDeltaField(broken.data() + 1, 401);
+
+    struct Case {
+        const char* name;
+        const Bytes& delta;
+        int failWriteAt;
+        DeltaResult result;
+        size_t written;
+        int finishCalls;
+    };
+    const Case cases[] = {
+        {"first block refused", checked, 0, DeltaResult::writeFailed, 0, 0},
+        {"block in the middle refused", checked, 1, DeltaResult::writeFailed, 128, 0},
+        {"last block refused", checked, 3, DeltaResult::writeFailed, 384, 0},
+        {"all taken", checked, -1, DeltaResult::built, 400, 1},
+        {"gathered bytes before a wrong pair", broken, -1, DeltaResult::copyOutsideOld, 400, 0},
+        {"gathered bytes before a wrong pair refused", broken, 3, DeltaResult::writeFailed, 384, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t buffer[128];
+        RecordingSink sink;
+        sink.failWriteAt = c.failWriteAt;
+        DeltaOutcome out = applyDelta(rangeOf(old), rangeOf(c.delta), sink, GatherBuffer{buffer, sizeof buffer});
+        EXPECT_EQ(out.result, c.result);
+        EXPECT_EQ(sink.out, Bytes(expected.begin(), expected.begin() + c.written));
+        EXPECT_EQ(out.produced, int32_t(c.written));
+        EXPECT_EQ(out.sum, naiveByteSum(sink.out));
+        EXPECT_EQ(sink.finishCalls, c.finishCalls);
+    }
 }
 
 }  // namespace

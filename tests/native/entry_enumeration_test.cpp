@@ -132,16 +132,16 @@ TEST(EnumerateEntries, DirectoryWithoutNamedEntriesMakesNoCall) {
     }
 }
 
-TEST(EnumerateEntries, HandsOverNamesOfAtMost127Characters) {
+TEST(EnumerateEntries, PassesOverNamesLongerThan127Characters) {
+    // A longer name cut to the buffer would name another file: never handed over.
     std::string longName = "ALL\\" + std::string(200, 'N');
+    std::string oneTooMany = "ALL\\" + std::string(124, 'O');
     std::string longest = "ALL\\" + std::string(123, 'M');
-    CraftedDirectory directory({{longest, 0}, {longName, 0}});
+    CraftedDirectory directory({{longest, 0}, {longName, 0}, {oneTooMany, 0}, {"B", 0}});
     Recorder recorder;
     recorder.package = &directory.package;
     EXPECT_TRUE(enumerateEntries(nullptr, 10, recordEntry, &recorder));
-    ASSERT_EQ(recorder.names.size(), 2u);
-    EXPECT_EQ(recorder.names[0], longest);
-    EXPECT_EQ(recorder.names[1], longName.substr(0, 127));
+    EXPECT_EQ(recorder.names, (std::vector<std::string>{longest, "B"}));
 }
 
 TEST(EnumerateEntries, StopsAtTheEndOfTheImage) {

@@ -218,4 +218,33 @@ TEST(ResourceReader, DataOutsideEverySectionIsNotFound) {
     EXPECT_EQ(0u, entrySize("A", package));
 }
 
+TEST(ResourceReader, DataPastTheSectionsRawDataIsNotFound) {
+    // The last entry's bytes end the section; cut its raw size so that they
+    // lie in the zero-filled tail, as in a .bss-like section.
+    std::vector<uint8_t> image = buildTestImage({dataEntry("A", "first"), dataEntry("Z", "last!")});
+    PackageDirectory package = opened(image);
+    uint32_t sizeA = 0, sizeZ = 0;
+    const uint8_t* last = entryData(sizeZ, package, "Z");
+    ASSERT_NE(nullptr, last);
+    uint32_t rawSizeAt = kTestSectionTable + kSectionHeaderSize + 16;  // the second section is .rsrc
+    uint32_t rawSize = uint32_t(last - package.resourceSection) + 2;  // only two bytes of "last!" stay in the file
+    std::memcpy(&image[rawSizeAt], &rawSize, 4);
+    EXPECT_EQ(nullptr, entryData(sizeZ, package, "Z"));
+    EXPECT_NE(nullptr, entryData(sizeA, package, "A"));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entryData(sizeA, package, "A")), sizeA), "first");
+}
+
+TEST(ResourceReader, SectionTableFollowsTheOptionalHeaderSize) {
+    std::vector<uint8_t> image = buildTestImage({dataEntry("A", "abc")});
+    opened(image);
+    // An optional header that claims 16 bytes more moves the table past the
+    // real one: the reader must look where the loader looks, and find no .rsrc.
+    uint16_t optionalSize;
+    std::memcpy(&optionalSize, &image[kTestNtHeaders + 20], 2);
+    optionalSize = uint16_t(optionalSize + 16);
+    std::memcpy(&image[kTestNtHeaders + 20], &optionalSize, 2);
+    PackageDirectory moved;
+    EXPECT_EQ(PackageOpenResult::NoResourceSection, locatePackage(image.data(), uint32_t(image.size()), moved));
+}
+
 }  // namespace

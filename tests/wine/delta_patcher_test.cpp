@@ -98,6 +98,60 @@ TEST_F(DeltaPatcherTest, LargeCopyIsWrittenWhole) {
     EXPECT_TRUE(readFile(kNew) == str(expected));
 }
 
+// The new file reaches the disk through the 1 MiB buffer and straight from
+// the mapped old file: short pairs on both sides of a copy longer than the
+// buffer, and a delta of a million one-byte pairs.
+TEST_F(DeltaPatcherTest, BuildsFilesOfManyShortPairsAndCopiesLongerThanTheBuffer) {
+    Bytes old = randomBytes(4 << 20, 12);
+    ASSERT_TRUE(writeFile(kOld, old));
+    struct Shape {
+        const char* name;
+        int shortPairs;     // on each side of the long copy
+        int32_t shortCopy;  // bytes copied by each short pair
+        int32_t longCopy;   // 0: none
+    };
+    const Shape shapes[] = {
+        {"short pairs around a 2.5 MiB copy", 20000, 50, (5 << 20) / 2},
+        {"a million one-byte pairs", 500000, 1, 0},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        DeltaBytes pairs;
+        Bytes expected;
+        auto shortPairs = [&](int count, uint32_t seed) {
+            for (int i = 0; i < count; ++i) {
+                int32_t from = int32_t((uint64_t(i) * 7919 + seed) % (old.size() - 64));
+                uint8_t literal = uint8_t(i * 31 + seed);
+                pairs.i32(shape.shortCopy)
+                    .i32(from)
+                    .i32(1)
+                    .i32(int32_t(expected.size()) + shape.shortCopy)
+                    .raw({literal});
+                expected.insert(expected.end(), old.begin() + from, old.begin() + from + shape.shortCopy);
+                expected.push_back(literal);
+            }
+        };
+        shortPairs(shape.shortPairs, 1);
+        if (shape.longCopy > 0) {
+            pairs.i32(shape.longCopy).i32(12345).i32(0);
+            expected.insert(expected.end(), old.begin() + 12345, old.begin() + 12345 + shape.longCopy);
+        }
+        shortPairs(shape.shortPairs, 2);
+        ASSERT_TRUE(writeFile(kDelta, DeltaBytes()
+                                          .kind(1)
+                                          .i32(int32_t(expected.size()))
+                                          .i32(int32_t(old.size()))
+                                          .raw(pairs.bytes())
+                                          .i32(naiveByteSum(expected))
+                                          .bytes()));
+        ApplyRun run = applyDelta(true);
+        EXPECT_TRUE(run.result);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.log, "");
+        EXPECT_TRUE(readFile(kNew) == str(expected)) << "rebuilt file differs";
+    }
+}
+
 // Each case starts from old.bin = "abc" (unless `old` says otherwise) and a
 // new.bin holding "previous" (unless `newBefore` says otherwise).
 struct PatchCase {
@@ -138,18 +192,18 @@ std::vector<PatchCase> patchCases() {
          "Incompatible patch version.\n", "File new.bin: bad checksum: 294 (expected=-7)\r\n", "<missing>"},
         {"bad size", DeltaBytes().kind(1).i32(2).i32(3).i32(3).i32(0).i32(0).i32(294).bytes(), false, false,
          "Incompatible patch version.\n", "File new.bin: bad size: 3 (expected=2)\r\n", "abc"},
-        {"out of pairs, removeOnFailure: nothing left, no message",
-         DeltaBytes().kind(1).i32(9).i32(3).i32(3).i32(0).i32(0).bytes(), true, false, "", "", "<missing>"},
+        {"out of pairs, removeOnFailure: no message, the partial file stays",
+         DeltaBytes().kind(1).i32(9).i32(3).i32(3).i32(0).i32(0).bytes(), true, false, "", "", "abc"},
         {"out of pairs without removeOnFailure: partial file stays",
          DeltaBytes().kind(1).i32(9).i32(3).i32(3).i32(0).i32(0).bytes(), false, false, "", "", "abc"},
         {"copy range outside the old file",
          DeltaBytes().kind(1).i32(6).i32(3).i32(2).i32(0).i32(0).i32(4).i32(1).i32(0).i32(0).bytes(), true, false,
          "Incompatible patch version.\n", "File delta.upd: copy range outside the old file: 4 bytes at 1 (old=3)\r\n",
          "<missing>"},
-        {"literal run past the end of the delta",
+        {"literal run past the end of the delta: refused before a byte is written, the new path untouched",
          DeltaBytes().kind(1).i32(5).i32(3).i32(0).i32(5).i32(0).text("xy").bytes(), true, false,
          "Incompatible patch version.\n", "File delta.upd: literal run past the end: 5 bytes at 21 (delta=23)\r\n",
-         "<missing>"},
+         "previous"},
         {"empty delta cannot be read",
          {},
          true,
@@ -244,6 +298,17 @@ TEST_F(DeltaPatcherTest, ApplyNamedJoinsPathsAndSkipsOtherNames) {
     EXPECT_FALSE(fileExists("named_new\\NOTES"));
     EXPECT_FALSE(fileExists("named_new\\NOTES.txt"));
     EXPECT_FALSE(fileExists(kLog));
+
+    // A path that does not fit is refused, and said so.
+    std::string longName(1100, 'N');
+    longName += ".UPD";
+    {
+        StdoutCapture capture;
+        EXPECT_FALSE(patcher->applyNamed("named_new\\", "named_old\\", "named_old\\", longName.c_str()));
+        EXPECT_EQ(capture.finish(), "Path too long: " + longName + "\n");
+    }
+    EXPECT_EQ(readFile(kLog).substr(0, 30), "Path too long: NNNNNNNNNNNNNNN");  // log lines are cut at 1024 bytes
+    std::remove(kLog);
 
     patcher.reset();
     for (const char* p :

@@ -130,6 +130,69 @@ TEST_F(InstallActionsTest, RetryBuildsAgainFromTheSameDeltaCopy) {
     EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"});
 }
 
+TEST_F(InstallActionsTest, HeldTargetPromptsAndRetryAfterReleaseSucceeds) {
+    start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
+    putGameFile("DATA\\EXAMPLE.BIN", kOld);
+    // Another program has the target open and shares nothing with anyone.
+    HANDLE holder = CreateFileA(gamePath("DATA\\EXAMPLE.BIN").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::string promptText;
+    std::thread user([&] {
+        HWND box = nullptr;
+        for (int i = 0; i < 500 && !box; ++i, Sleep(20)) box = findOwnMessageBox();
+        char text[256] = {};
+        if (box) GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        promptText = text;
+        CloseHandle(holder);  // the other program lets go, the user presses Retry
+        if (box) PostMessageA(box, WM_COMMAND, IDRETRY, 0);
+    });
+    EXPECT_EQ(deltaPass(), 1);
+    user.join();
+    EXPECT_EQ(promptText, "Error found in file DATA\\EXAMPLE.BIN (00000000!=00000001)");
+    EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), kNew);
+    EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"});
+}
+
+// The file's identity on disk: a file rebuilt and moved into place has a new one.
+uint64_t fileIdentity(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+}
+
+TEST_F(InstallActionsTest, UnchangedFileStaysInPlaceWhenItsSizeAndSumAreRight) {
+    Bytes unchanged = DeltaBytes()
+                          .kind(1)
+                          .i32(int32_t(kOld.size()))
+                          .i32(int32_t(kOld.size()))
+                          .i32(int32_t(kOld.size()))
+                          .i32(0)
+                          .i32(0)
+                          .i32(naiveByteSum(bytesOf(kOld)))
+                          .bytes();
+    start({dataEntry(kDeltaEntry, std::string(unchanged.begin(), unchanged.end()))});
+    putGameFile("DATA\\EXAMPLE.BIN", kOld);
+    SetFileAttributesA(gamePath("DATA\\EXAMPLE.BIN").c_str(), FILE_ATTRIBUTE_READONLY);
+    putGameFile("DATA\\EXAMPLE.BIN.tmp", "stale");
+    uint64_t before = fileIdentity(gamePath("DATA\\EXAMPLE.BIN"));
+    EXPECT_EQ(deltaPass(), 1);
+    EXPECT_EQ(fileIdentity(gamePath("DATA\\EXAMPLE.BIN")), before);
+    EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), kOld);
+    EXPECT_FALSE(isReadOnly(gamePath("DATA\\EXAMPLE.BIN")));
+    EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"});
+
+    // Same size, other bytes: the delta is applied, and it fails on the sum.
+    putGameFile("DATA\\EXAMPLE.BIN", std::string(kOld.size(), 'z'));
+    RobotSession robot({"box --press 5"});
+    deltaPass();
+    robot.join();
+    EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), std::string(kOld.size(), 'z'));
+}
+
 TEST_F(InstallActionsTest, AlreadyPatchedTargetPassesWithoutAPrompt) {
     start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
     putGameFile("DATA\\EXAMPLE.BIN", kNew);

@@ -206,4 +206,14 @@ TEST(OptionalProgress, AbsentWindowTakesEveryOperationAndWaitsForNothing) {
     drainMessages();
     waitForOk(nullptr, true);
     EXPECT_EQ(promptOwner(nullptr), nullptr);
+    EXPECT_FALSE(dialogEnded(nullptr)) << "a run without a window never counts as ended";
+}
+
+TEST_F(ProgressWindowTest, NoOwnerWithoutAWindowDiffersFromAnEndedDialog) {
+    EXPECT_EQ(promptOwner(progress.get()), dialog);
+    EXPECT_FALSE(dialogEnded(progress.get()));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    drainMessages();
+    EXPECT_EQ(promptOwner(progress.get()), nullptr);
+    EXPECT_TRUE(dialogEnded(progress.get()));
 }

@@ -154,3 +154,13 @@ TEST_F(VerifyFilesTest, RunsWithoutAProgressWindow) {
     putGameFile("A.BIN", kA);
     EXPECT_EQ(verifyInstalled(), VerifyFailed);
 }
+
+TEST_F(VerifyFilesTest, LinesAndPathsTooLongFailTheirFileWithoutOpeningACutName) {
+    std::string longName(1000, 'N');
+    start("A.BIN" + std::string(1100, ' ') + crcText(kA) + "\r\n" + longName + " 00000000\r\nB.BIN " + crcText(kB) +
+          "\r\n");
+    putGameFile("A.BIN", kA);
+    putGameFile("B.BIN", kB);
+    EXPECT_EQ(verifyInstalled(), VerifyFailed);
+    EXPECT_EQ(logText(), "Error found in file A.BIN\r\nError found in file " + longName + "\r\n");
+}

@@ -1,46 +1,32 @@
-// Applies a delta natively the way the patcher does (16 KiB stream buffer,
-// pieces of at most 64 KiB) and prints the seconds the apply took.
+// Applies a delta natively the way the patcher does: runs gathered in a 1 MiB
+// buffer and written with write(2). `make bench` times the whole process.
 //   bench_native_apply OLD DELTA NEW
-#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "patch/delta_apply.h"
+#include "patch/file_sink.h"
 #include "tools/orvpack/host_mapped_file.h"
-
-namespace {
-
-class StreamSink : public DeltaSink {
-public:
-    explicit StreamSink(FILE* f) : file_(f) { std::setvbuf(file_, nullptr, _IOFBF, 0x4000); }
-    bool write(const uint8_t* bytes, size_t size) override { return std::fwrite(bytes, 1, size, file_) == size; }
-    bool finish() override { return std::fclose(file_) == 0; }
-
-private:
-    FILE* file_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: bench_native_apply OLD DELTA NEW\n");
         return 2;
     }
-    auto start = std::chrono::steady_clock::now();
     HostMappedFile oldFile(argv[1]);
     HostMappedFile delta(argv[2]);
-    FILE* out = std::fopen(argv[3], "wb");
-    if (!oldFile.ok() || !delta.ok() || !out) {
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kDeltaWriteBufferSize]);
+    FileSink sink;
+    if (!oldFile.ok() || !delta.ok() || !buffer || !sink.open(argv[3])) {
         std::fprintf(stderr, "bench_native_apply: cannot open the files\n");
         return 1;
     }
-    StreamSink sink(out);
-    DeltaOutcome result = applyDelta(oldFile.range(), delta.range(), sink);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    DeltaOutcome result =
+        applyDelta(oldFile.range(), delta.range(), sink, GatherBuffer{buffer.get(), kDeltaWriteBufferSize});
     if (result.result != DeltaResult::built) {
         std::fprintf(stderr, "bench_native_apply: apply failed (%d)\n", int(result.result));
         return 1;
     }
-    std::printf("%.4f\n", seconds);
     return 0;
 }

@@ -65,11 +65,14 @@ patch_run_tests() {
   check "damaged: exit code" "$PATCH_RC" "1"
   check "damaged: changed files untouched" "$(cmp -s "$game/MAPS/EMBERLINE.MAP" "$work/out/game-1.85/MAPS/EMBERLINE.MAP" && echo same)" "same"
 
-  # Killed after the first delta commit: the second delta's copy is held by
-  # another program, so the run stops there; the patch is killed at its report.
+  # Killed after the first delta commit: the copy of the second delta that
+  # changes a file is held by another program, so the run stops there; the
+  # patch is killed at its report. (Unchanged files write no delta copy.)
   install 1.85
-  local deltas second
-  deltas=$(entries_under "$work/out/package" 1.85-1.91)
+  local deltas second entry
+  deltas=$(for entry in $(entries_under "$work/out/package" 1.85-1.91); do
+    [ "$(stat -c %s "$work/out/package/${entry//\\//}")" -gt 25 ] && echo "$entry"
+  done)
   second=$(printf '%s\n' "$deltas" | sed -n 2p)
   second=${second#1.85-1.91\\}
   printf 'stale' >"$game/${second//\\//}"

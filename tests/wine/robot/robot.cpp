@@ -9,6 +9,12 @@
 //                                              save the progress dialog as a 24-bit BMP
 //   robot hold FILE [--timeout MS]             keep FILE open for deleting (sharing all but
 //                                              deletion with others) until MS have passed
+//   robot manifest FILE.exe                    what the system reads from the program's manifest
+//   robot trace [--poll MS] [--press-ok] [--timeout MS]
+//                                              when the progress dialog shows, each change of its
+//                                              status line and the run's end, as Unix times; says
+//                                              "watching" first so a benchmark can start the patch
+//                                              after it
 #include <windows.h>
 
 #include <cstdio>
@@ -298,6 +304,151 @@ int runGone(DWORD timeoutMs) {
     }
 }
 
+const char* runLevelName(ACTCTX_REQUESTED_RUN_LEVEL level) {
+    switch (level) {
+        case ACTCTX_RUN_LEVEL_AS_INVOKER:
+            return "asInvoker";
+        case ACTCTX_RUN_LEVEL_HIGHEST_AVAILABLE:
+            return "highestAvailable";
+        case ACTCTX_RUN_LEVEL_REQUIRE_ADMIN:
+            return "requireAdministrator";
+        default:
+            return "unspecified";
+    }
+}
+
+const char* windowsName(const GUID& id) {
+    static const struct {
+        GUID id;
+        const char* name;
+    } known[] = {
+        {{0xe2011457, 0x1546, 0x43c5, {0xa5, 0xfe, 0x00, 0x8d, 0xee, 0xe3, 0xd3, 0xf0}}, "Vista"},
+        {{0x35138b9a, 0x5d96, 0x4fbd, {0x8e, 0x2d, 0xa2, 0x44, 0x02, 0x25, 0xf9, 0x3a}}, "7"},
+        {{0x4a2f28e3, 0x53b9, 0x4441, {0xba, 0x9c, 0xd6, 0x9d, 0x4a, 0x4a, 0x6e, 0x38}}, "8"},
+        {{0x1f676c76, 0x80e1, 0x4239, {0x95, 0xbb, 0x83, 0xd0, 0xf6, 0xd0, 0xda, 0x78}}, "8.1"},
+        {{0x8e0f7a12, 0xbfb3, 0x4fe8, {0xb9, 0xa5, 0x48, 0xfd, 0x50, 0xa1, 0x5a, 0x9a}}, "10"},
+    };
+    for (const auto& k : known)
+        if (IsEqualGUID(k.id, id)) return k.name;
+    return "other";
+}
+
+// Reads the program's manifest the way the loader does, through an
+// activation context, so a manifest the system would not accept shows as
+// missing rather than as text that merely looks right.
+int runManifest(const char* path) {
+    ACTCTXA request = {};
+    request.cbSize = sizeof request;
+    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    request.lpSource = path;
+    request.lpResourceName = MAKEINTRESOURCEA(1);
+    HANDLE context = CreateActCtxA(&request);
+    if (context == INVALID_HANDLE_VALUE) {
+        std::printf("error: no manifest the system accepts (error %lu)\n", GetLastError());
+        return 1;
+    }
+    SIZE_T size = 0;
+    ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level = {};
+    if (QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level, sizeof level, &size))
+        std::printf("run level: %s\nui access: %lu\n", runLevelName(level.RunLevel),
+                    static_cast<unsigned long>(level.UiAccess));
+
+    // Two layouts: 20-byte elements behind the count, or (later systems)
+    // 32-byte elements that end in a 64-bit field, behind 8 bytes.
+    std::string os;
+    QueryActCtxW(0, context, nullptr, CompatibilityInformationInActivationContext, nullptr, 0, &size);
+    std::vector<BYTE> compatibility(size);
+    if (size >= sizeof(DWORD) && QueryActCtxW(0, context, nullptr, CompatibilityInformationInActivationContext,
+                                              compatibility.data(), size, &size)) {
+        DWORD count = *reinterpret_cast<const DWORD*>(compatibility.data());
+        size_t first = 4, stride = 20;
+        if (size == 8 + size_t{32} * count) first = 8, stride = 32;
+        for (DWORD i = 0; i < count && first + (i + 1) * stride <= size; ++i) {
+            COMPATIBILITY_CONTEXT_ELEMENT element;
+            std::memcpy(&element, compatibility.data() + first + i * stride, sizeof element);
+            if (element.Type != ACTCTX_COMPATIBILITY_ELEMENT_TYPE_OS) continue;
+            if (!os.empty()) os += ",";
+            os += windowsName(element.Id);
+        }
+    }
+    std::printf("supported os: %s\n", os.c_str());
+
+    WCHAR dpi[64] = {};
+    if (QueryActCtxSettingsW(0, context, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", dpi, 64,
+                             &size))
+        std::printf("dpi aware: %ls\n", dpi);
+    else
+        std::printf("dpi aware: none\n");
+
+    // The common controls the program gets when it loads them by name: the
+    // side-by-side assembly's folder names their version.
+    ULONG_PTR cookie = 0;
+    if (ActivateActCtx(context, &cookie)) {
+        HMODULE controls = LoadLibraryA("comctl32.dll");
+        char where[MAX_PATH] = {};
+        if (controls) GetModuleFileNameA(controls, where, sizeof where);
+        std::printf("common controls: %s\n", escaped(where).c_str());
+        if (controls) FreeLibrary(controls);
+        DeactivateActCtx(0, cookie);
+    }
+    ReleaseActCtx(context);
+    return 0;
+}
+
+// Unix time in seconds, microseconds apart: the same clock a shell reads.
+double unixNow() {
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    ULONGLONG ticks = (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return double(ticks - 116444736000000000ULL) / 1e7;
+}
+
+// Times the progress dialog as the user sees it, polling every `pollMs`; the
+// status line's changes show which pass is at work. The line is read with
+// GetWindowTextA, which for another process's window takes the stored text
+// without a message, so the run is never held up.
+int runTrace(DWORD pollMs, bool pressOk, DWORD timeoutMs) {
+    std::printf("watching\n");
+    std::fflush(stdout);
+    DWORD start = GetTickCount();
+    HWND window = nullptr;
+    while (!window) {
+        Search search = {Kind::Dialog, nullptr};
+        EnumWindows(findTopWindow, reinterpret_cast<LPARAM>(&search));
+        window = search.found;
+        if (!window && GetTickCount() - start > timeoutMs) {
+            std::printf("error: no progress dialog\n");
+            return 1;
+        }
+        if (!window) Sleep(pollMs);
+    }
+    std::printf("visible: %.6f\n", unixNow());
+    std::fflush(stdout);
+    HWND ok = GetDlgItem(window, IDOK), status = GetDlgItem(window, kDialogStatusId);
+    std::string shown;
+    // The dialog shows before the run disables OK: the end is OK enabled
+    // again after it was seen disabled.
+    bool wasDisabled = false;
+    while (!wasDisabled || !IsWindowEnabled(ok)) {
+        wasDisabled = wasDisabled || !IsWindowEnabled(ok);
+        if (GetTickCount() - start > timeoutMs) {
+            std::printf("error: OK never enabled\n");
+            return 1;
+        }
+        char text[512] = {};
+        GetWindowTextA(status, text, sizeof text);
+        if (shown != text) {
+            shown = text;
+            std::printf("status: %.6f %s\n", unixNow(), escaped(shown).c_str());
+        }
+        Sleep(pollMs);
+    }
+    std::printf("done: %.6f\n", unixNow());
+    std::fflush(stdout);
+    if (pressOk) press(window, IDOK);
+    return 0;
+}
+
 }  // namespace
 
 // Another program holding a file the way an installer or a virus scanner
@@ -321,10 +472,27 @@ int runHold(const char* path, bool exclusive, DWORD timeoutMs) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: robot box|dialog|gone|shot|hold [options]\n");
+        std::fprintf(stderr, "usage: robot box|dialog|gone|shot|hold|manifest [options]\n");
         return 2;
     }
     std::string command = argv[1];
+    if (command == "manifest" && argc == 3) return runManifest(argv[2]);
+    if (command == "trace") {
+        DWORD pollMs = 5, traceTimeout = 600000;
+        bool pressWhenDone = false;
+        for (int i = 2; i < argc; ++i) {
+            std::string arg = argv[i];
+            if (arg == "--poll" && i + 1 < argc)
+                pollMs = std::strtoul(argv[++i], nullptr, 10);
+            else if (arg == "--timeout" && i + 1 < argc)
+                traceTimeout = std::strtoul(argv[++i], nullptr, 10);
+            else if (arg == "--press-ok")
+                pressWhenDone = true;
+            else
+                return 2;
+        }
+        return runTrace(pollMs, pressWhenDone, traceTimeout);
+    }
     DWORD timeoutMs = 20000;
     int pressId = 0;
     bool pressOk = false, waitEnabled = false, exclusive = false;
