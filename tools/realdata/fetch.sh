@@ -5,8 +5,9 @@
 # an OrvaneEmberline.exe that reports the game version given for it.
 #   tools/realdata/fetch.sh [NAME...]       every pair, or the ones named
 # Each pair lands in $ORVANE_REALDATA_CACHE/NAME (default build/realdata-cache)
-# as old/, new/ and a file READY ("PACKAGE OLD NEW OLD-GAME NEW-GAME") written
-# last; a pair whose READY is there is not fetched again. When a listed version
+# as old/, new/, ASKED (the line of pairs.txt it was fetched for) and READY
+# ("PACKAGE OLD NEW OLD-GAME NEW-GAME" as fetched) written last; a pair whose
+# READY is there for the same line is not fetched again. When a listed version
 # is no longer offered by the configured repositories, the two newest offered
 # versions stand in. Exit 0: every pair ready; 1: a pair failed; 3: a pair could
 # not be fetched because the repository cannot be reached or offers too little.
@@ -60,8 +61,8 @@ lay_out() {
 # fetch_pair NAME PACKAGE OLD NEW OLD-GAME NEW-GAME; returns 0, 1 or 3.
 fetch_pair() {
   local name=$1 package=$2 old=$3 new=$4 oldGame=$5 newGame=$6
-  local dir=$CACHE/$name
-  if [ -f "$dir/READY" ]; then
+  local dir=$CACHE/$name asked="$package $old $new $oldGame $newGame"
+  if [ -f "$dir/READY" ] && [ "$(cat "$dir/ASKED" 2>/dev/null)" = "$asked" ]; then
     say "$name: cached ($(cat "$dir/READY"))"
     return 0
   fi
@@ -102,6 +103,7 @@ fetch_pair() {
     return 1
   fi
   rm -rf "$work/deb-old" "$work/deb-new"
+  echo "$asked" >"$work/ASKED"
   echo "$package $old $new $oldGame $newGame" >"$work/READY"
   rm -rf "$dir"
   mv "$work" "$dir"
