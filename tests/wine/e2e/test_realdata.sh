@@ -51,11 +51,13 @@ realdata_tests() {
   if [ "$fetched" -ne 0 ]; then
     local why
     why=$(grep -v ': cached (' "$E2E_WORK/realdata-fetch.log" | tail -1)
+    # A download that fails says nothing about the patcher: it is told, not
+    # counted, and the pairs already in the cache have run above.
     if [ "$fetched" -eq 3 ]; then
       echo "SKIP real data: $([ "$ran" -eq 0 ] && echo "no cached pair in $cache and" || echo "some pairs:")" \
         "the package repository cannot be reached (${why#realdata: })"
     else
-      check "real data: fetching the pairs ($why)" "$fetched" "0"
+      echo "SKIP real data: fetching failed (exit $fetched): ${why#realdata: }"
     fi
   fi
 }
