@@ -14,11 +14,22 @@ patch_run_tests() {
   mkdir -p "$work"
   "$ORVANE_ROOT/build/host/sample_game" "$work/out" --seed 5 >/dev/null
   build_patch "$work/out/package" "$work/patch.exe"
-  local game=$work/game
+  local game=$work/game box
   install() {
     rm -rf "$game"
     cp -r "$work/out/game-$1" "$game"
     set_game_folder "$(wine_path "$game")"
+  }
+  # damage_and_abort VERSION: damages the first file of that version's list
+  # (named in `damaged`), runs the patch, answers its prompt with Abort and
+  # presses OK at the end; sets box, DIALOG and PATCH_RC.
+  damage_and_abort() {
+    damaged=$(head -1 "$work/out/package/CRC/$1/CRC.CRC" | cut -d' ' -f1)
+    printf 'x' >>"$game/${damaged//\\//}"
+    launch_patch "$work/patch.exe"
+    box=$(robot box --press 3 --timeout 60000)
+    DIALOG=$(robot dialog --wait-enabled --press-ok --timeout 60000)
+    wait_patch
   }
   local applied='Verifying Orvane, version 1.85...\r\nOrvane: Updating version 1.85 to version 1.91...\r\nOrvane patch 1.91 has been applied successfully.\r\n'
 
@@ -40,24 +51,14 @@ patch_run_tests() {
 
   # The same again after a game file was damaged: the check of 1.91 fails.
   local damaged
-  damaged=$(head -1 "$work/out/package/CRC/1.91/CRC.CRC" | cut -d' ' -f1)
-  printf 'x' >>"$game/${damaged//\\//}"
-  launch_patch "$work/patch.exe"
-  box=$(robot box --press 3 --timeout 60000)
-  DIALOG=$(robot dialog --wait-enabled --press-ok --timeout 60000)
-  wait_patch
+  damage_and_abort 1.91
   check "damaged 1.91: prompt" "$(field buttons "$box")" "3,4,5"
   check_contains "damaged 1.91: report" "$(field log "$DIALOG")" 'Error in file 1.91, phase 10.\r\n'
   check "damaged 1.91: exit code" "$PATCH_RC" "1"
 
   # A game file that matches neither version: the prompt, then Abort, and nothing is patched.
   install 1.85
-  damaged=$(head -1 "$work/out/package/CRC/1.85/CRC.CRC" | cut -d' ' -f1)
-  printf 'x' >>"$game/${damaged//\\//}"
-  launch_patch "$work/patch.exe"
-  box=$(robot box --press 3 --timeout 60000)
-  DIALOG=$(robot dialog --wait-enabled --press-ok --timeout 60000)
-  wait_patch
+  damage_and_abort 1.85
   check_contains "damaged: prompt" "$(field text "$box")" "Error found in file ${damaged//\\/\\\\} ("
   check "damaged: prompt buttons" "$(field buttons "$box")" "3,4,5"
   check_contains "damaged: report" "$(field log "$DIALOG")" \
