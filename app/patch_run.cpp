@@ -84,6 +84,12 @@ void endFailedRun(HINSTANCE instance, ProgressWindow* progress, int stringId, ..
     va_end(args);
 }
 
+// Before each pass of a version step: the game folder again, and the step's prefix.
+void startVersionStep(PatchContext& context, const StartupState& state, int minor) {
+    std::snprintf(context.installDir, sizeof context.installDir, "%s", state.gameFolder);
+    formatStepPrefix(context.prefix, sizeof context.prefix, state.installedMajor, minor);
+}
+
 // Every version step of a patch: the minor numbers from the installed one up
 // to, not including, the package's, all under the installed major number.
 template <typename StepAction>
@@ -123,8 +129,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
 
     if (versions.isPatch && state.installedMinor < state.targetMinor) {
         bool diskFull = !forEachVersionStep(state, [&](int minor) {
-            std::snprintf(context.installDir, sizeof context.installDir, "%s", state.gameFolder);
-            formatStepPrefix(context.prefix, sizeof context.prefix, state.installedMajor, minor);
+            startVersionStep(context, state, minor);
             runPass(context, checkEntrySpace);
             if (context.diskFull) return false;
             drainMessages();
@@ -137,8 +142,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
             return 1;
         }
         forEachVersionStep(state, [&](int minor) {
-            std::snprintf(context.installDir, sizeof context.installDir, "%s", state.gameFolder);
-            formatStepPrefix(context.prefix, sizeof context.prefix, state.installedMajor, minor);
+            startVersionStep(context, state, minor);
             return runPass(context, applyDeltaEntry);
         });
         if (context.failed) {

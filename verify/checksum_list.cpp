@@ -84,15 +84,19 @@ bool ChecksumListReader::next(ChecksumEntry& entry) {
     }
 }
 
+bool entryAccepts(const ChecksumEntry& entry, uint32_t crc) {
+    if (entry.overlong) return false;
+    for (int32_t i = 0; i < entry.values.count; ++i)
+        if (entry.values.data[i] == crc) return true;
+    return false;
+}
+
 bool checksumListAccepts(const char* text, size_t length, const char* name, uint32_t crc) {
     ChecksumListReader reader(text, length);
     ChecksumEntry entry;
     while (reader.next(entry)) {
         if (!equalsIgnoringAsciiCase(entry.name, name)) continue;
-        if (entry.overlong) return false;
-        for (int32_t i = 0; i < entry.values.count; ++i)
-            if (entry.values.data[i] == crc) return true;
-        return false;
+        return entryAccepts(entry, crc);
     }
     return false;
 }

@@ -47,6 +47,9 @@ private:
     char line_[kChecksumLineSize];
 };
 
+// True when `crc` is one of the line's values.
+bool entryAccepts(const ChecksumEntry& entry, uint32_t crc);
+
 // True when `name`'s line in the list text accepts `crc`. Names are compared
 // ignoring ASCII case; the first line that names the file decides.
 bool checksumListAccepts(const char* text, size_t length, const char* name, uint32_t crc);

@@ -36,12 +36,6 @@ bool buildGamePath(char (&path)[kPathSize], const PatchContext& context, const c
     return n >= 0 && size_t(n) < sizeof path;
 }
 
-bool listAccepts(const ValueArray& values, uint32_t crc) {
-    for (int32_t i = 0; i < values.count; ++i)
-        if (values.data[i] == crc) return true;
-    return false;
-}
-
 }  // namespace
 
 bool fileCrc32(const char* path, uint32_t& crc) {
@@ -104,7 +98,7 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
             }
         } else {
             uint32_t crc = crc32.compute(static_cast<const uint8_t*>(file.view), file.viewLength);
-            bool passes = listAccepts(entry.values, crc) ||
+            bool passes = entryAccepts(entry, crc) ||
                           (patchedList.text &&
                            checksumListAccepts(patchedList.text.get(), patchedList.length, entry.name, crc));
             uint32_t expected = entry.values.data[0];

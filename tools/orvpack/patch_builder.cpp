@@ -164,18 +164,18 @@ BuildOutcome buildPatch(const BuildRequest& request) {
     std::string target;
     if (!resolveOutputFile(request.output, inputs, target, error)) return refuse(BuildStatus::badInput, error);
 
-    std::vector<ResourceSpec> specs;
+    std::vector<ResourceShape> shapes;
     uint64_t packageBytes = 0;
     for (const PackageEntry& entry : entries) {
-        ResourceSpec spec;
-        spec.type = ResourceKey::fromId(10);
-        spec.name = ResourceKey::fromName(entry.name);
-        spec.size = entry.size;
-        specs.push_back(spec);
+        ResourceShape shape;
+        shape.type = ResourceKey::fromId(10);
+        shape.name = ResourceKey::fromName(entry.name);
+        shape.size = entry.size;
+        shapes.push_back(shape);
         packageBytes += entry.size;
     }
     PatchImagePlan plan;
-    if (!planPatchImage(stubBytes.data(), stub, specs, plan, error))
+    if (!planPatchImage(stubBytes.data(), stub, shapes, plan, error))
         return refuse(BuildStatus::badInput, request.folder + ": " + error);
 
     OutputFile out;

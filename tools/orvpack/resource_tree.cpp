@@ -42,12 +42,12 @@ bool sameResourceKey(const ResourceKey& a, const ResourceKey& b) {
     return a.isName == b.isName && (a.isName ? a.name == b.name : a.id == b.id);
 }
 
-ResourceLayout layoutResourceSection(const std::vector<ResourceSpec>& specs, uint32_t sectionRva) {
-    std::vector<size_t> order(specs.size());
+ResourceLayout layoutResourceSection(const std::vector<ResourceShape>& shapes, uint32_t sectionRva) {
+    std::vector<size_t> order(shapes.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-        const ResourceSpec& a = specs[x];
-        const ResourceSpec& b = specs[y];
+        const ResourceShape& a = shapes[x];
+        const ResourceShape& b = shapes[y];
         if (!sameResourceKey(a.type, b.type)) return keyLess(a.type, b.type);
         if (!sameResourceKey(a.name, b.name)) return keyLess(a.name, b.name);
         return a.language < b.language;
@@ -56,20 +56,20 @@ ResourceLayout layoutResourceSection(const std::vector<ResourceSpec>& specs, uin
     // Three levels: root -> types -> names -> languages (leaves).
     std::vector<Directory> dirs(1);
     for (size_t leaf = 0; leaf < order.size(); ++leaf) {
-        const ResourceSpec& spec = specs[order[leaf]];
-        if (dirs[0].keys.empty() || !sameResourceKey(dirs[0].keys.back(), spec.type)) {
-            dirs[0].keys.push_back(spec.type);
+        const ResourceShape& shape = shapes[order[leaf]];
+        if (dirs[0].keys.empty() || !sameResourceKey(dirs[0].keys.back(), shape.type)) {
+            dirs[0].keys.push_back(shape.type);
             dirs[0].children.push_back(long(dirs.size()));
             dirs.emplace_back();
         }
         size_t typeDir = size_t(dirs[0].children.back());
-        if (dirs[typeDir].keys.empty() || !sameResourceKey(dirs[typeDir].keys.back(), spec.name)) {
-            dirs[typeDir].keys.push_back(spec.name);
+        if (dirs[typeDir].keys.empty() || !sameResourceKey(dirs[typeDir].keys.back(), shape.name)) {
+            dirs[typeDir].keys.push_back(shape.name);
             dirs[typeDir].children.push_back(long(dirs.size()));
             dirs.emplace_back();
         }
         size_t nameDir = size_t(dirs[typeDir].children.back());
-        dirs[nameDir].keys.push_back(ResourceKey::fromId(spec.language));
+        dirs[nameDir].keys.push_back(ResourceKey::fromId(shape.language));
         dirs[nameDir].children.push_back(~long(leaf));
     }
 
@@ -91,13 +91,13 @@ ResourceLayout layoutResourceSection(const std::vector<ResourceSpec>& specs, uin
 
     ResourceLayout layout;
     layout.head.assign(size, 0);
-    layout.dataOffset.assign(specs.size(), 0);
+    layout.dataOffset.assign(shapes.size(), 0);
     layout.dataOrder = order;
     uint64_t at = size;
     for (size_t leaf = 0; leaf < order.size(); ++leaf) {
         at = align(at, 8);
         layout.dataOffset[order[leaf]] = at;
-        at += specs[order[leaf]].size;
+        at += shapes[order[leaf]].size;
     }
     layout.size = align(at, 8);
 
@@ -124,26 +124,28 @@ ResourceLayout layoutResourceSection(const std::vector<ResourceSpec>& specs, uin
     }
     for (size_t leaf = 0; leaf < order.size(); ++leaf) {
         size_t record = records + kDataRecordSize * leaf;
-        const ResourceSpec& spec = specs[order[leaf]];
+        const ResourceShape& shape = shapes[order[leaf]];
         put32(out, record, sectionRva + static_cast<uint32_t>(layout.dataOffset[order[leaf]]));
-        put32(out, record + 4, static_cast<uint32_t>(spec.size));
-        put32(out, record + 8, spec.codePage);
+        put32(out, record + 4, static_cast<uint32_t>(shape.size));
+        put32(out, record + 8, shape.codePage);
     }
     return layout;
 }
 
+ResourceShape shapeOf(const ResourceItem& item) {
+    ResourceShape shape;
+    shape.type = item.type;
+    shape.name = item.name;
+    shape.language = item.language;
+    shape.codePage = item.codePage;
+    shape.size = item.data.size();
+    return shape;
+}
+
 std::vector<uint8_t> buildResourceSection(const std::vector<ResourceItem>& items, uint32_t sectionRva) {
-    std::vector<ResourceSpec> specs;
-    for (const ResourceItem& item : items) {
-        ResourceSpec spec;
-        spec.type = item.type;
-        spec.name = item.name;
-        spec.language = item.language;
-        spec.codePage = item.codePage;
-        spec.size = item.data.size();
-        specs.push_back(spec);
-    }
-    ResourceLayout layout = layoutResourceSection(specs, sectionRva);
+    std::vector<ResourceShape> shapes;
+    for (const ResourceItem& item : items) shapes.push_back(shapeOf(item));
+    ResourceLayout layout = layoutResourceSection(shapes, sectionRva);
     std::vector<uint8_t> out = layout.head;
     out.resize(size_t(layout.size), 0);
     for (size_t i = 0; i < items.size(); ++i)
@@ -207,8 +209,8 @@ public:
         if ((at & kHighBit) || !bytes_.u32(at, rva) || !bytes_.u32(at + 4, size) || !bytes_.u32(at + 8, codePage))
             return fail("bad resource data record");
         if (rva < rva_ || !bytes_.holds(rva - rva_, size)) return fail("resource data outside the section");
-        ref.spec.size = size;
-        ref.spec.codePage = codePage;
+        ref.shape.size = size;
+        ref.shape.codePage = codePage;
         ref.dataOffset = rva - rva_;
         return true;
     }
@@ -232,9 +234,9 @@ bool readResourceTree(const uint8_t* section, uint32_t size, uint32_t sectionRva
             return reader.entries(nameTarget & ~kHighBit, [&](const ResourceKey& language, uint32_t target) {
                 ResourceRef ref;
                 if (!reader.record(target, ref)) return false;
-                ref.spec.type = type;
-                ref.spec.name = name;
-                ref.spec.language = static_cast<uint16_t>(language.id);
+                ref.shape.type = type;
+                ref.shape.name = name;
+                ref.shape.language = static_cast<uint16_t>(language.id);
                 refs.push_back(std::move(ref));
                 return true;
             });
@@ -248,11 +250,11 @@ bool readResourceSection(const std::vector<uint8_t>& section, uint32_t sectionRv
     if (!readResourceTree(section.data(), static_cast<uint32_t>(section.size()), sectionRva, refs, error)) return false;
     for (const ResourceRef& ref : refs) {
         ResourceItem item;
-        item.type = ref.spec.type;
-        item.name = ref.spec.name;
-        item.language = ref.spec.language;
-        item.codePage = ref.spec.codePage;
-        item.data.assign(section.begin() + ref.dataOffset, section.begin() + ref.dataOffset + long(ref.spec.size));
+        item.type = ref.shape.type;
+        item.name = ref.shape.name;
+        item.language = ref.shape.language;
+        item.codePage = ref.shape.codePage;
+        item.data.assign(section.begin() + ref.dataOffset, section.begin() + ref.dataOffset + long(ref.shape.size));
         items.push_back(std::move(item));
     }
     return true;

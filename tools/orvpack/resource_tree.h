@@ -25,7 +25,7 @@ struct ResourceKey {
 bool sameResourceKey(const ResourceKey& a, const ResourceKey& b);
 
 // Where a resource goes and how large it is; its bytes are written separately.
-struct ResourceSpec {
+struct ResourceShape {
     ResourceKey type;
     ResourceKey name;
     uint16_t language = 0;
@@ -33,19 +33,24 @@ struct ResourceSpec {
     uint64_t size = 0;
 };
 
+struct ResourceItem;
+
+// The shape of a resource whose bytes are at hand.
+ResourceShape shapeOf(const ResourceItem& item);
+
 // A resource section laid out for a given RVA: `head` holds the directories
 // (sorted as the loader expects: names by code unit, then ids ascending), the
 // name strings and the data records; each resource's bytes then go at its
 // 8-byte aligned offset from the section start, in ascending order.
 struct ResourceLayout {
     std::vector<uint8_t> head;
-    std::vector<uint64_t> dataOffset;  // per spec, in the order given
-    std::vector<size_t> dataOrder;     // spec indices by ascending data offset
+    std::vector<uint64_t> dataOffset;  // per resource, in the order given
+    std::vector<size_t> dataOrder;     // resource indices by ascending data offset
     uint64_t size = 0;                 // the whole section, 8-byte aligned
 };
 
 // The caller keeps sectionRva + size below 4 GiB and every size below 4 GiB.
-ResourceLayout layoutResourceSection(const std::vector<ResourceSpec>& specs, uint32_t sectionRva);
+ResourceLayout layoutResourceSection(const std::vector<ResourceShape>& shapes, uint32_t sectionRva);
 
 // A resource with its bytes in memory.
 struct ResourceItem {
@@ -59,10 +64,10 @@ struct ResourceItem {
 // The whole section in memory (small images: tests, fuzzing).
 std::vector<uint8_t> buildResourceSection(const std::vector<ResourceItem>& items, uint32_t sectionRva);
 
-// A resource found in an existing section: its bytes are `spec.size` bytes at
+// A resource found in an existing section: its bytes are `shape.size` bytes at
 // `dataOffset` from the start of the section's bytes.
 struct ResourceRef {
-    ResourceSpec spec;
+    ResourceShape shape;
     uint32_t dataOffset = 0;
 };
 

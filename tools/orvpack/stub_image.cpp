@@ -144,34 +144,34 @@ bool readStubImage(const uint8_t* image, size_t size, StubLayout& stub, std::str
     if (!readResourceTree(image + r.rawData, r.rawSize, r.virtualAddress, stub.resources, why))
         return fail(error, "its resources cannot be read: " + why);
     for (const ResourceRef& ref : stub.resources)
-        if (!ref.spec.type.isName && ref.spec.type.id == kRawDataResourceType)
+        if (!ref.shape.type.isName && ref.shape.type.id == kRawDataResourceType)
             return fail(error,
                         "it already holds package entries (raw-data resources); use the plain patcher stub, "
                         "not a built patch");
     return true;
 }
 
-bool planPatchImage(const uint8_t* image, const StubLayout& stub, const std::vector<ResourceSpec>& added,
+bool planPatchImage(const uint8_t* image, const StubLayout& stub, const std::vector<ResourceShape>& added,
                     PatchImagePlan& plan, std::string& error) {
     plan = PatchImagePlan();
-    std::vector<ResourceSpec> specs;
+    std::vector<ResourceShape> shapes;
     uint64_t total = stub.rawData;
     for (const ResourceRef& ref : stub.resources) {
-        specs.push_back(ref.spec);
+        shapes.push_back(ref.shape);
         plan.stubDataAt.push_back(uint64_t(stub.rawData) + ref.dataOffset);
-        total += ref.spec.size + 8;
+        total += ref.shape.size + 8;
     }
-    for (const ResourceSpec& spec : added) {
-        specs.push_back(spec);
-        total += spec.size + 8 + 40 + 2 * spec.name.name.size();
+    for (const ResourceShape& shape : added) {
+        shapes.push_back(shape);
+        total += shape.size + 8 + 40 + 2 * shape.name.name.size();
     }
     // A first bound from the sizes alone, before anything is laid out.
     if (total > kMaxPatchSize || uint64_t(stub.virtualAddress) + total > 0xFFFFFFFFu)
         return fail(error, "the package makes a patch of at least " + std::to_string(total) +
                                " bytes; a patch executable must be smaller than 2 GiB");
     plan.stubResources = stub.resources.size();
-    for (const ResourceSpec& spec : specs) plan.dataSize.push_back(spec.size);
-    plan.section = layoutResourceSection(specs, stub.virtualAddress);
+    for (const ResourceShape& shape : shapes) plan.dataSize.push_back(shape.size);
+    plan.section = layoutResourceSection(shapes, stub.virtualAddress);
     const uint64_t rawSize = alignUp(plan.section.size, stub.fileAlignment);
     const uint64_t imageSize = alignUp(uint64_t(stub.virtualAddress) + plan.section.size, stub.sectionAlignment);
     plan.sectionAt = stub.rawData;
@@ -284,18 +284,10 @@ bool writePatchImage(const PatchImagePlan& plan, const uint8_t* stub, EntrySourc
 bool addResources(std::vector<uint8_t>& image, const std::vector<ResourceItem>& added, std::string& error) {
     StubLayout stub;
     if (!readStubImage(image.data(), image.size(), stub, error)) return false;
-    std::vector<ResourceSpec> specs;
-    for (const ResourceItem& item : added) {
-        ResourceSpec spec;
-        spec.type = item.type;
-        spec.name = item.name;
-        spec.language = item.language;
-        spec.codePage = item.codePage;
-        spec.size = item.data.size();
-        specs.push_back(spec);
-    }
+    std::vector<ResourceShape> shapes;
+    for (const ResourceItem& item : added) shapes.push_back(shapeOf(item));
     PatchImagePlan plan;
-    if (!planPatchImage(image.data(), stub, specs, plan, error)) return false;
+    if (!planPatchImage(image.data(), stub, shapes, plan, error)) return false;
     std::vector<uint8_t> out;
     out.reserve(size_t(plan.fileSize));
     MemorySink sink(out);

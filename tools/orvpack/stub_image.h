@@ -36,9 +36,9 @@ bool readStubImage(const uint8_t* image, size_t size, StubLayout& stub, std::str
 
 struct PatchImagePlan {
     std::vector<uint8_t> headers;      // the stub's bytes before its resource section, headers updated
-    ResourceLayout section;            // specs: the stub's own resources, then the added ones
-    size_t stubResources = 0;          // how many of the specs are the stub's own
-    std::vector<uint64_t> dataSize;    // per spec
+    ResourceLayout section;            // shapes: the stub's own resources, then the added ones
+    size_t stubResources = 0;          // how many of the shapes are the stub's own
+    std::vector<uint64_t> dataSize;    // per shape
     std::vector<uint64_t> stubDataAt;  // file offsets in the stub of the stub's own resources
     uint64_t sectionAt = 0;            // file offset of the new resource section
     uint64_t fileSize = 0;
@@ -48,7 +48,7 @@ struct PatchImagePlan {
 // Plans the patch executable: `added` are the package entries (type 10,
 // named, unique), `image` the stub read by readStubImage. False when the
 // result would be too large for the patcher.
-bool planPatchImage(const uint8_t* image, const StubLayout& stub, const std::vector<ResourceSpec>& added,
+bool planPatchImage(const uint8_t* image, const StubLayout& stub, const std::vector<ResourceShape>& added,
                     PatchImagePlan& plan, std::string& error);
 
 // Where the bytes of the planned image go, in order, and where the added

@@ -114,8 +114,8 @@ bool readFileVersionText(const uint8_t* image, size_t size, std::string& version
             return false;
         }
         for (const ResourceRef& ref : refs) {
-            if (ref.spec.type.isName || ref.spec.type.id != kVersionType) continue;
-            ImageBytes block(image + start + ref.dataOffset, uint32_t(ref.spec.size));
+            if (ref.shape.type.isName || ref.shape.type.id != kVersionType) continue;
+            ImageBytes block(image + start + ref.dataOffset, uint32_t(ref.shape.size));
             Node root, strings, table16, value;
             if (!readNode(block, 0, block.size(), root) || !keyIs(root.key, "VS_VERSION_INFO") ||
                 !findChild(block, root, "StringFileInfo", strings) || !findChild(block, strings, "040904b0", table16) ||

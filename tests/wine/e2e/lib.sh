@@ -161,3 +161,22 @@ release_small_drive_d() {
   if [ -n "$SAVED_DRIVE_D" ]; then ln -sfn "$SAVED_DRIVE_D" "$WINEPREFIX/dosdevices/d:"; else rm -f "$WINEPREFIX/dosdevices/d:"; fi
   umount "$SMALL_DRIVE"
 }
+
+# sample_patch WORK SAMPLE_ARGS...: a fresh WORK holding the sample game
+# (WORK/out) and the patch built from its package (WORK/patch.exe).
+sample_patch() {
+  local work=$1
+  shift
+  rm -rf "$work"
+  mkdir -p "$work"
+  "$ORVANE_ROOT/build/host/sample_game" "$work/out" "$@" >/dev/null
+  build_patch "$work/out/package" "$work/patch.exe"
+}
+
+# install_copy FOLDER GAME: GAME becomes a fresh copy of FOLDER, and the
+# registry names it as the game folder.
+install_copy() {
+  rm -rf "$2"
+  cp -r "$1" "$2"
+  set_game_folder "$(wine_path "$2")"
+}

@@ -6,10 +6,7 @@
 
 manifest_tests() {
   local work=$E2E_WORK/manifest
-  rm -rf "$work"
-  mkdir -p "$work"
-  "$ORVANE_ROOT/build/host/sample_game" "$work/out" --seed 7 >/dev/null
-  build_patch "$work/out/package" "$work/patch.exe"
+  sample_patch "$work" --seed 7
 
   local seen
   seen=$(robot manifest "$(wine_path "$work/patch.exe")")

@@ -10,16 +10,9 @@ entries_under() {
 
 patch_run_tests() {
   local work=$E2E_WORK/patch_run
-  rm -rf "$work"
-  mkdir -p "$work"
-  "$ORVANE_ROOT/build/host/sample_game" "$work/out" --seed 5 >/dev/null
-  build_patch "$work/out/package" "$work/patch.exe"
+  sample_patch "$work" --seed 5
   local game=$work/game box
-  install() {
-    rm -rf "$game"
-    cp -r "$work/out/game-$1" "$game"
-    set_game_folder "$(wine_path "$game")"
-  }
+  install() { install_copy "$work/out/game-$1" "$game"; }
   # damage_and_abort VERSION: damages the first file of that version's list
   # (named in `damaged`), runs the patch, answers its prompt with Abort and
   # presses OK at the end; sets box, DIALOG and PATCH_RC.
@@ -145,10 +138,7 @@ patch_run_tests() {
 # being written to its temporary file when the patch is killed.
 large_delta_kill_tests() {
   local work=$E2E_WORK/large_run
-  rm -rf "$work"
-  mkdir -p "$work"
-  "$ORVANE_ROOT/build/host/sample_game" "$work/out" --large >/dev/null
-  build_patch "$work/out/package" "$work/patch.exe"
+  sample_patch "$work" --large
   local game=$work/game
   local map=$game/MAPS/EMBERLINE.MAP
   local final_size partial="" attempt i size
@@ -156,9 +146,7 @@ large_delta_kill_tests() {
   # The kill must land while the file is being written; a run that is too
   # quick for the watcher is tried again.
   for attempt in 1 2 3; do
-    rm -rf "$game"
-    cp -r "$work/out/game-1.85" "$game"
-    set_game_folder "$(wine_path "$game")"
+    install_copy "$work/out/game-1.85" "$game"
     launch_patch "$work/patch.exe"
     for i in $(seq 1 3000); do
       size=$(stat -c %s "$map.tmp" 2>/dev/null || echo 0)
@@ -187,19 +175,15 @@ large_delta_kill_tests
 # patches the game, and a failure still reaches the player in a box.
 no_window_tests() {
   local work=$E2E_WORK/no_window
-  rm -rf "$work"
-  mkdir -p "$work"
-  "$ORVANE_ROOT/build/host/sample_game" "$work/out" --seed 9 >/dev/null
-  build_patch "$work/out/package" "$work/patch.exe"
+  sample_patch "$work" --seed 9
   local game=$work/game
-  rm -rf "$game" && cp -r "$work/out/game-1.85" "$game"
-  set_game_folder "$(wine_path "$game")"
+  install_copy "$work/out/game-1.85" "$game"
   WINEDLLOVERRIDES="$WINEDLLOVERRIDES;comctl32=d" launch_patch "$work/patch.exe"
   wait_patch
   check "no window: exit code" "$PATCH_RC" "0"
   check "no window: game is 1.91" "$(python3 "$E2E_HERE/same_tree.py" "$game" "$work/out/game-1.91")" "same"
 
-  rm -rf "$game" && cp -r "$work/out/game-1.85" "$game"
+  install_copy "$work/out/game-1.85" "$game"
   local damaged
   damaged=$(head -1 "$work/out/package/CRC/1.85/CRC.CRC" | cut -d' ' -f1)
   printf 'x' >>"$game/${damaged//\\//}"
