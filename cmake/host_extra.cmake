@@ -7,6 +7,7 @@ foreach(name delta_apply delta_gather delta_roundtrip checksum_list stub_rewrite
 endforeach()
 
 add_executable(bench_make_pair tools/bench/make_pair.cpp)
+target_include_directories(bench_make_pair PRIVATE ${CMAKE_SOURCE_DIR})
 add_executable(bench_make_delta tools/bench/make_delta.cpp)
 target_link_libraries(bench_make_delta PRIVATE orvane_core)
 add_executable(bench_delta_info tools/bench/delta_info.cpp)

@@ -14,33 +14,17 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tools/bench/bench_files.h"
+
 #include "patch/byte_sum.h"
 #include "patch/delta_format.h"
 
 namespace {
 
-struct Random {
-    uint64_t x;
-    uint64_t next() {
-        x ^= x >> 12;
-        x ^= x << 25;
-        x ^= x >> 27;
-        return x * 0x2545F4914F6CDD1Dull;
-    }
-    size_t below(size_t n) { return size_t(next() % n); }
-};
-
 void putField(std::vector<uint8_t>& out, int32_t value) {
     uint8_t field[kDeltaFieldSize];
     storeDeltaField(field, value);
     out.insert(out.end(), field, field + kDeltaFieldSize);
-}
-
-bool writeAll(const char* path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace
@@ -52,7 +36,7 @@ int main(int argc, char** argv) {
     }
     size_t size = std::strtoull(argv[4], nullptr, 10);
     size_t pairs = std::strtoull(argv[5], nullptr, 10);
-    Random r{argc > 6 ? std::strtoull(argv[6], nullptr, 10) * 2654435761u + 1 : 88172645463325252ull};
+    Random r = seededRandom(argc > 6 ? argv[6] : nullptr);
     if (size < 4096 || size > size_t(kDeltaMaxFileSize) / 2 || pairs == 0 || pairs > size / 4) {
         std::fprintf(stderr, "bench_make_delta: SIZE from 4096 to 1 GiB, PAIRS from 1 to SIZE / 4\n");
         return 2;

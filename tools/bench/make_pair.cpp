@@ -8,18 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
+#include "tools/bench/bench_files.h"
 
-struct Random {
-    uint64_t x;
-    uint64_t next() {
-        x ^= x >> 12;
-        x ^= x << 25;
-        x ^= x >> 27;
-        return x * 0x2545F4914F6CDD1Dull;
-    }
-    size_t below(size_t n) { return size_t(next() % n); }
-};
+namespace {
 
 void fillBlock(uint8_t* p, size_t n, Random& r) {
     switch (r.below(10)) {
@@ -52,13 +43,6 @@ void fillBlock(uint8_t* p, size_t n, Random& r) {
     }
 }
 
-bool writeAll(const char* path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +51,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     size_t size = std::strtoull(argv[3], nullptr, 10);
-    Random r{argc > 4 ? std::strtoull(argv[4], nullptr, 10) * 2654435761u + 1 : 88172645463325252ull};
+    Random r = seededRandom(argc > 4 ? argv[4] : nullptr);
     if (size < (1u << 20)) {
         std::fprintf(stderr, "bench_make_pair: SIZE must be at least 1 MiB\n");
         return 2;
