@@ -162,7 +162,7 @@ bench_pair() {
     printf 'orvpack peak memory on the largest changed file: %.1f MB, %.2f x its file pair (%.1f MB; goal <= 3)\n' \
       "$(calc "$peakKb * 1024 / 1e6")" "$(calc "$peakKb * 1024 / $pairBytes")" "$(calc "$pairBytes / 1e6")"
   fi
-  SUMMARY+=("$(printf '%-20s %10.3f %10.3f %10.3f' "$package" "$(calc "$orvRaw / $xdRaw")" "$(calc "$orvXz / $xdXz")" \
+  SUMMARY+=("$(printf '%-24s %10.3f %10.3f %10.3f' "$package" "$(calc "$orvRaw / $xdRaw")" "$(calc "$orvXz / $xdXz")" \
     "$(calc "$orvTime / $xdTime")")")
   allOrvRaw=$((allOrvRaw + orvRaw)); allXdRaw=$((allXdRaw + xdRaw))
   allOrvXz=$((allOrvXz + orvXz)); allXdXz=$((allXdXz + xdXz))
@@ -181,9 +181,9 @@ for ready in "$CACHE"/*/READY; do
   bench_pair "$(dirname "$ready")"
 done
 printf '\n== real data: changed files of every pair, orvpack / xdelta3 -e -9 -S none ==\n'
-printf '%-20s %10s %10s %10s\n' "pair" "raw" "xz -9" "encode s"
+printf '%-24s %10s %10s %10s\n' "pair" "raw" "xz -9" "encode s"
 printf '%s\n' "${SUMMARY[@]}"
-printf '%-20s %10.3f %10.3f %10.3f\n' "all pairs" "$(calc "$allOrvRaw / $allXdRaw")" "$(calc "$allOrvXz / $allXdXz")" \
+printf '%-24s %10.3f %10.3f %10.3f\n' "all pairs" "$(calc "$allOrvRaw / $allXdRaw")" "$(calc "$allOrvXz / $allXdXz")" \
   "$(calc "$allOrvTime / $allXdTime")"
 echo "(goals: xz -9 <= 0.95 on each pair and <= 0.90 over all pairs, encode time <= 1.0 on each)"
 if [ "$fetched" -ne 0 ]; then echo "bench: some pairs could not be fetched (see above)"; fi
