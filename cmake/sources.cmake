@@ -65,6 +65,8 @@ set(ORVPACK_LIB_SOURCES
   tools/orvpack/delta_parser.cpp
   tools/orvpack/host_mapped_file.cpp
   tools/orvpack/package_folder.cpp
+  tools/orvpack/windows_name.cpp
+  tools/orvpack/package_check.cpp
   tools/orvpack/resource_tree.cpp
   tools/orvpack/stub_image.cpp
   tools/orvpack/pe_checksum.cpp

@@ -31,7 +31,7 @@ void printHelp(FILE* out) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        printHelp(stderr);
+        std::fprintf(stderr, "orvpack: needs a command (see orvpack --help)\n");
         return kExitUsage;
     }
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
@@ -40,7 +40,6 @@ int main(int argc, char** argv) {
     }
     for (const Command& command : kCommands)
         if (!std::strcmp(argv[1], command.name)) return command.run(argc - 2, argv + 2);
-    std::fprintf(stderr, "orvpack: unknown command '%s'\n", argv[1]);
-    printHelp(stderr);
+    std::fprintf(stderr, "orvpack: unknown command '%s' (see orvpack --help)\n", argv[1]);
     return kExitUsage;
 }

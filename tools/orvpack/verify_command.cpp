@@ -76,10 +76,18 @@ int runVerifyCommand(int argc, char** argv) {
     if (!patch.open(patchPath, error)) return reportFailure(cmd, error, kExitUsage);
     PathInfo info;
     if (!checkInputFolder(gameDir, info, error)) return reportFailure(cmd, error, kExitUsage);
-    if (version.empty()) version = patch.text("VERSION\\VERSION.TXT");
     VersionNumber number;
-    if (!parsePackageVersion(version, number))
-        return reportFailure(cmd, "no version to check against (give --version V, e.g. 1.91)", kExitUsage);
+    if (!version.empty() && !parsePackageVersion(version, number))
+        return usageError(cmd, "--version " + version + ": write versions as the patcher does, e.g. 1.91",
+                          verifyUsage());
+    if (version.empty()) {
+        version = patch.text("VERSION\\VERSION.TXT");
+        if (!parsePackageVersion(version, number))
+            return reportFailure(cmd,
+                                 patchPath + ": its VERSION\\VERSION.TXT (\"" + version +
+                                     "\") is no version to check against; give --version V, e.g. 1.91",
+                                 kExitUsage);
+    }
     // The list name as the patcher forms it from the version number.
     std::string listName = "CRC\\" + versionText(number) + "\\CRC.CRC";
     uint32_t listSize = 0;
@@ -88,6 +96,7 @@ int runVerifyCommand(int argc, char** argv) {
         return reportFailure(cmd, patchPath + ": holds no checksum list for version " + versionText(number),
                              kExitUsage);
 
+    int damage = damageVerdict(patchPath, patch.entries());
     std::vector<ListLine> lines = readList(list, listSize);
     CaseFolder folder(gameDir);
     ProgressLine progress("verify", lines.size(), 0);
@@ -133,5 +142,5 @@ int runVerifyCommand(int argc, char** argv) {
     }
     std::printf("orvpack verify: %s matches version %s (%zu files)\n", gameDir.c_str(), versionText(number).c_str(),
                 lines.size());
-    return kExitOk;
+    return damage;
 }
