@@ -80,9 +80,11 @@ std::map<std::string, ListLine> listLines(const std::string& list) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         ListLine parsed;
         parsed.optional = !line.empty() && line[0] == '+';
-        size_t space = line.find(' ');
-        std::string name = line.substr(parsed.optional ? 1 : 0, space - (parsed.optional ? 1 : 0));
-        parsed.value = uint32_t(std::stoul(line.substr(space + 1), nullptr, 16));
+        size_t start = parsed.optional ? 1 : 0;
+        bool quoted = line[start] == '"';
+        size_t end = quoted ? line.find('"', start + 1) : line.find(' ');
+        std::string name = line.substr(start + quoted, end - start - quoted);
+        parsed.value = uint32_t(std::stoul(line.substr(end + 1 + quoted), nullptr, 16));
         lines.emplace(lower(name), parsed);
     }
     return lines;
@@ -416,6 +418,44 @@ TEST(OrvpackDiff, VersionStepsBringEveryOlderGameToTheNewOne) {
     }
 }
 
+// Names with spaces (and one starting with "+") are written between double
+// quotes; every other name stays as before. The patch, the patcher's reader
+// and verify all take them.
+TEST(OrvpackDiff, NamesWithSpacesAreQuotedInTheLists) {
+    ScratchFolder dir;
+    putStub(dir);
+    writeFile(dir / "old/OrvaneEmberline.exe", gameExe("1.85"));
+    writeFile(dir / "new/OrvaneEmberline.exe", gameExe("1.91"));
+    writeFile(dir / "old/Sound Effects/Door 1.wav", randomBytes(9000, 7));
+    writeFile(dir / "new/Sound Effects/Door 1.wav", randomBytes(9100, 8));
+    writeFile(dir / "old/+plus.bin", "plus");
+    writeFile(dir / "new/+plus.bin", "plus");
+    writeFile(dir / "new/ leading space.txt", "new");
+    writeFile(dir / "old/plain.txt", "plain");
+    writeFile(dir / "new/plain.txt", "plain");
+    RunResult run = runOrvpack({"diff", dir / "old", dir / "new", "--from", "1.85", "--to", "1.91", "-o", dir / "pkg"});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    std::string list = readFile(dir / "pkg/CRC/1.91/CRC.CRC");
+    for (const char* start : {"\" leading space.txt\" ", "\"+plus.bin\" ", "\"Sound Effects\\Door 1.wav\" ",
+                              "OrvaneEmberline.exe ", "plain.txt "})
+        EXPECT_NE(std::string::npos, ("\n" + list).find(std::string("\n") + start)) << start << "\n" << list;
+    EXPECT_EQ(3, std::count(list.begin(), list.end(), '"') / 2);
+
+    PatchFile patch;
+    std::string error;
+    ASSERT_TRUE(patch.open(build(dir, "pkg", "patch.exe"), error)) << error;
+    Game game = gameOf(dir / "old");
+    std::string why;
+    ASSERT_TRUE(runPatch(patch, "1.85", game, why)) << why;
+    EXPECT_EQ(gameOf(dir / "new"), game);
+
+    EXPECT_EQ(0, runOrvpack({"verify", dir / "patch.exe", dir / "new"}).exitCode);
+    writeFile(dir / "new/Sound Effects/Door 1.wav", "changed");
+    RunResult bad = runOrvpack({"verify", dir / "patch.exe", dir / "new"});
+    EXPECT_EQ(1, bad.exitCode);
+    EXPECT_NE(std::string::npos, bad.out.find("Sound Effects\\Door 1.wav: differs")) << bad.out;
+}
+
 TEST(OrvpackDiff, RefusesFoldersAndVersionsThatCannotMakeAWorkingPatch) {
     struct Case {
         const char* what;
@@ -445,7 +485,22 @@ TEST(OrvpackDiff, RefusesFoldersAndVersionsThatCannotMakeAWorkingPatch) {
          "would refuse games at 1.85"},
         {"two names that are one on Windows", [](TwoVersions& v) { writeFile(v.dir / "new/DATA/SAME.BIN", "x"); },
          usual, "differ only in letter case"},
-        {"a space in a name", [](TwoVersions& v) { writeFile(v.dir / "new/Data/my file.bin", "x"); }, usual, "space"},
+        {"a backslash in a Linux name, beside the file it would alias",
+         [](TwoVersions& v) { writeFile(v.dir / "new/Data\\same.bin", "x"); }, usual, "backslash"},
+        {"a colon", [](TwoVersions& v) { writeFile(v.dir / "new/a:b.bin", "x"); }, usual, "':'"},
+        {"a question mark", [](TwoVersions& v) { writeFile(v.dir / "new/q?.bin", "x"); }, usual, "'?'"},
+        {"a device name", [](TwoVersions& v) { writeFile(v.dir / "new/Data/CON", "x"); }, usual, "device name CON"},
+        {"a device name with an extension, lower case", [](TwoVersions& v) { writeFile(v.dir / "old/lpt1.txt", "x"); },
+         usual, "device name lpt1"},
+        {"a name ending in a dot", [](TwoVersions& v) { writeFile(v.dir / "new/trail.", "x"); }, usual,
+         "ending in a dot"},
+        {"a folder ending in a space", [](TwoVersions& v) { writeFile(v.dir / "new/Maps /a.bin", "x"); }, usual,
+         "ending in a dot or a space"},
+        {"a control character", [](TwoVersions& v) { writeFile(v.dir / "new/tab\there", "x"); }, usual,
+         "not printable ASCII"},
+        {"a game path longer than the patcher reaches",
+         [](TwoVersions& v) { writeFile(v.dir / ("new/" + std::string(60, 'd') + "/" + std::string(70, 'f')), "x"); },
+         usual, "at most 127 characters"},
         {"a name too long for an entry",
          [](TwoVersions& v) { writeFile(v.dir / ("new/" + std::string(125, 'n')), "x"); }, usual, "longer than 127"},
         {"a FIFO in a game folder", [](TwoVersions& v) { ::mkfifo((v.dir / "old/Data/pipe").c_str(), 0600); }, usual,

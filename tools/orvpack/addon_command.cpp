@@ -85,9 +85,6 @@ int runAddonCommand(int argc, char** argv) {
         std::string entry, why;
         if (!checkGameFileName(file.relative, why))
             return reportFailure(cmd, file.path + ": the name " + why, kExitUsage);
-        if (file.relative.find(' ') != std::string::npos)
-            return reportFailure(cmd, file.path + ": a checksum list cannot name a file whose path holds a space",
-                                 kExitUsage);
         if (!entryNameForPath("ADD/" + file.relative, entry, error))
             return reportFailure(cmd, file.path + ": " + error, kExitUsage);
         if (file.size > kMaxEntrySize)

@@ -25,10 +25,6 @@ bool checkName(const FolderFile& file, std::string& error) {
         error = file.path + ": the name " + why;
         return false;
     }
-    if (file.relative.find(' ') != std::string::npos) {
-        error = file.path + ": a checksum list cannot name a file whose path holds a space";
-        return false;
-    }
     std::string name;
     if (!entryNameForPath(file.relative, name, error)) {
         error = file.path + ": " + error;
