@@ -98,13 +98,11 @@ TEST(EnumerateEntries, VisitsNamedEntriesInDirectoryOrder) {
         bool expectedResult;
         std::vector<std::string> expectedNames;
     } cases[] = {
-        {0,
-         true,
+        {0, true,
          {"1.85-1.91\\DATA\\A.BIN.UPD", "ALL\\RES\\BIN\\CONFIG.BIN", "CRC\\1.85\\CRC.CRC", "VERSION\\VERSION.TXT"}},
         {3, false, {"1.85-1.91\\DATA\\A.BIN.UPD", "ALL\\RES\\BIN\\CONFIG.BIN", "CRC\\1.85\\CRC.CRC"}},
         {1, false, {"1.85-1.91\\DATA\\A.BIN.UPD"}},
-        {4,
-         false,
+        {4, false,
          {"1.85-1.91\\DATA\\A.BIN.UPD", "ALL\\RES\\BIN\\CONFIG.BIN", "CRC\\1.85\\CRC.CRC", "VERSION\\VERSION.TXT"}},
     };
     CraftedDirectory directory(kMixedEntries);

@@ -18,7 +18,7 @@ TEST(VersionStep, NamesThatBelongToAStep) {
         {"1.85-XY\\DATA\\A.UPD", "1.85-", nullptr},
         {"1.85-1.91", "1.85-", nullptr},
         {"1.85-", "1.85-", nullptr},
-        {"1.85-1.\\A.UPD", "1.85-", "A.UPD"},      // the second number may be empty
+        {"1.85-1.\\A.UPD", "1.85-", "A.UPD"},   // the second number may be empty
         {"1.85-1 . +9\\A.UPD", "1.85-", "A.UPD"},  // blanks and a sign may lead either number
         {"1.85-1.9 \\A.UPD", "1.85-", nullptr},
         {"1.85-1.91/A.UPD", "1.85-", nullptr},
@@ -37,22 +37,10 @@ TEST(SafeRelativePath, StaysInsideTheGameFolder) {
         const char* path;
         bool safe;
     } cases[] = {
-        {"DATA\\EXAMPLE.BIN", true},
-        {"A", true},
-        {"..A\\B.", true},
-        {"", false},
-        {"\\DATA\\X", false},
-        {"/etc/passwd", false},
-        {"C:\\X", false},
-        {"C:X", false},
-        {"DATA\\..\\..\\X", false},
-        {"..\\X", false},
-        {".\\X", false},
-        {"DATA\\\\X", false},
-        {"DATA\\", false},
-        {"DATA/../X", false},
-        {"X:Y", false},
-        {"..", false},
+        {"DATA\\EXAMPLE.BIN", true}, {"A", true}, {"..A\\B.", true},
+        {"", false}, {"\\DATA\\X", false}, {"/etc/passwd", false}, {"C:\\X", false}, {"C:X", false},
+        {"DATA\\..\\..\\X", false}, {"..\\X", false}, {".\\X", false}, {"DATA\\\\X", false},
+        {"DATA\\", false}, {"DATA/../X", false}, {"X:Y", false}, {"..", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isSafeRelativePath(c.path), c.safe) << c.path;
 }

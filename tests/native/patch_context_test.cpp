@@ -58,7 +58,8 @@ TEST(PatchContextSetUp, SplitsVersionsClearsFlagsAndFormsThePrefix) {
         std::memset(&context, 0x5A, sizeof context);  // every field starts dirty
         PackageDirectory package;
         ProgressWindow* progress = reinterpret_cast<ProgressWindow*>(&package);  // only compared
-        setUpPatchContext(context, c.installed, c.target, progress, &package, "C:\\Games\\Orvane\\", c.installedText);
+        setUpPatchContext(context, c.installed, c.target, progress, &package, "C:\\Games\\Orvane\\",
+                          c.installedText);
         EXPECT_EQ(context.installedMajor, c.installedMajor);
         EXPECT_EQ(context.installedMinor, c.installedMinor);
         EXPECT_EQ(context.targetMajor, c.targetMajor);

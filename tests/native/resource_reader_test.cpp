@@ -32,13 +32,12 @@ std::string entryText(const PackageDirectory& package, const char* name) {
 TEST(ResourceReader, FindsEntriesByWholeNameIgnoringCase) {
     std::vector<uint8_t> image = buildTestImage(sampleEntries());
     PackageDirectory package = opened(image);
-    struct Case {
-        const char* name;
-        const char* expected;
-    } cases[] = {
-        {"VERSION\\VERSION.TXT", "1.91\r\n"},   {"version\\version.txt", "1.91\r\n"},
-        {"Version\\IsPatch.txt", "1\r\n"},      {"VERSION\\VERSION", "<missing>"},  // a prefix of a name
-        {"VERSION\\VERSION.TXT2", "<missing>"},                                     // a name longer than the entry's
+    struct Case { const char* name; const char* expected; } cases[] = {
+        {"VERSION\\VERSION.TXT", "1.91\r\n"},
+        {"version\\version.txt", "1.91\r\n"},
+        {"Version\\IsPatch.txt", "1\r\n"},
+        {"VERSION\\VERSION", "<missing>"},       // a prefix of a name
+        {"VERSION\\VERSION.TXT2", "<missing>"},  // a name longer than the entry's
         {"VERSION\\NAME.TXT", "<missing>"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, entryText(package, c.name)) << c.name;
@@ -78,13 +77,10 @@ TEST(ResourceReader, FirstLanguageVersionWins) {
 }
 
 TEST(ResourceReader, TextEntryKeepsFirstLine) {
-    struct Case {
-        const char* stored;
-        size_t length;
-        const char* expected;
-    } cases[] = {
-        {"1.91\r\n", 6, "1.91"}, {"1.91\n", 5, "1.91"}, {"1.91\r", 5, "1.91"},   {"A\r\nB", 4, "A"},
-        {"A\nB\rC", 5, "A"},     {"1.75", 4, "1.75"},   {"1.2\0junk", 8, "1.2"}, {"", 0, ""},
+    struct Case { const char* stored; size_t length; const char* expected; } cases[] = {
+        {"1.91\r\n", 6, "1.91"}, {"1.91\n", 5, "1.91"},  {"1.91\r", 5, "1.91"},
+        {"A\r\nB", 4, "A"},      {"A\nB\rC", 5, "A"},    {"1.75", 4, "1.75"},
+        {"1.2\0junk", 8, "1.2"}, {"", 0, ""},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> image = buildTestImage({dataEntry("T", std::string(c.stored, c.length))});
@@ -231,7 +227,7 @@ TEST(ResourceReader, DataPastTheSectionsRawDataIsNotFound) {
     const uint8_t* last = entryData(sizeZ, package, "Z");
     ASSERT_NE(nullptr, last);
     uint32_t rawSizeAt = kTestSectionTable + kSectionHeaderSize + 16;  // the second section is .rsrc
-    uint32_t rawSize = uint32_t(last - package.resourceSection) + 2;   // only two bytes of "last!" stay in the file
+    uint32_t rawSize = uint32_t(last - package.resourceSection) + 2;  // only two bytes of "last!" stay in the file
     std::memcpy(&image[rawSizeAt], &rawSize, 4);
     EXPECT_EQ(nullptr, entryData(sizeZ, package, "Z"));
     EXPECT_NE(nullptr, entryData(sizeA, package, "A"));

@@ -9,14 +9,11 @@
 namespace {
 
 TEST(VersionNumber, ParsesVersionTexts) {
-    struct Case {
-        const char* text;
-        VersionNumber expected;
-    } cases[] = {
-        {"1.91", 191},  {"1.85", 185},  {"1.75", 175},  {"1.20", 120},  {"1.5", 105},
-        {"1.05", 105},  {"1.50", 150},  {"2", 200},     {"", 0},        {"1.91.0.0", 191},
-        {"1 .91", 100}, {"1.850", 950}, {"1.100", 200}, {" 1.91", 191}, {"+1.-5", 95},
-        {"abc", 0},     {"-5", -500},   {"1. 7", 107},  {".5", 5},      {"99999999999.1", -99},
+    struct Case { const char* text; VersionNumber expected; } cases[] = {
+        {"1.91", 191}, {"1.85", 185},      {"1.75", 175},    {"1.20", 120},  {"1.5", 105},
+        {"1.05", 105}, {"1.50", 150},      {"2", 200},       {"", 0},        {"1.91.0.0", 191},
+        {"1 .91", 100}, {"1.850", 950},    {"1.100", 200},   {" 1.91", 191}, {"+1.-5", 95},
+        {"abc", 0},    {"-5", -500},       {"1. 7", 107},    {".5", 5},      {"99999999999.1", -99},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, parseVersionText(c.text)) << "'" << c.text << "'";
 }
@@ -31,23 +28,10 @@ TEST(VersionNumber, SplitsBackWithTruncation) {
 }
 
 TEST(VersionNumber, DecimalIntegerReadsLikeTheCLibrary) {
-    struct Case {
-        const char* text;
-        int32_t value;
-        size_t endsAt;
-    } cases[] = {
-        {"1", 1, 1},
-        {" 1", 1, 2},
-        {"\t-7x", -7, 3},
-        {"yes", 0, 0},
-        {"  x", 0, 0},
-        {"-", 0, 0},
-        {"0", 0, 1},
-        {"4294967295", -1, 10},
-        {"4294967296", -1, 10},
-        {"-4294967296", -1, 11},
-        {"2147483648", INT32_MIN, 10},
-        {"+12.5", 12, 3},
+    struct Case { const char* text; int32_t value; size_t endsAt; } cases[] = {
+        {"1", 1, 1},         {" 1", 1, 2},          {"\t-7x", -7, 3},         {"yes", 0, 0},
+        {"  x", 0, 0},       {"-", 0, 0},           {"0", 0, 1},              {"4294967295", -1, 10},
+        {"4294967296", -1, 10}, {"-4294967296", -1, 11}, {"2147483648", INT32_MIN, 10}, {"+12.5", 12, 3},
     };
     for (const Case& c : cases) {
         const char* end = nullptr;
@@ -76,16 +60,16 @@ TEST(Gating, PatchPackages) {
     } cases[] = {
         {"1.91", 175, "1.85", GateVerdict::Accepted, false, 0},
         {"1.91", 175, "1.91", GateVerdict::Accepted, true, 0},
-        {"1.91a", 175, "1.91A", GateVerdict::Accepted, true, 0},  // case of letters ignored
+        {"1.91a", 175, "1.91A", GateVerdict::Accepted, true, 0},     // case of letters ignored
         {"1.91", 175, "1.92", GateVerdict::NotNewer, false, 0},
         {"1.91", 175, "1.70", GateVerdict::InstalledTooOld, false, 175},
-        {"1.91", 175, "1.100", GateVerdict::Accepted, false, 0},   // texts, not numbers, decide
-        {"", 175, "1.85", GateVerdict::NotNewer, false, 0},        // no version text sorts lowest
-        {"1.91", 0, "0.10", GateVerdict::Accepted, false, 0},      // no lower bound
-        {"1.91", 175, "1.91.0", GateVerdict::NotNewer, false, 0},  // a longer text sorts above its prefix
+        {"1.91", 175, "1.100", GateVerdict::Accepted, false, 0},    // texts, not numbers, decide
+        {"", 175, "1.85", GateVerdict::NotNewer, false, 0},          // no version text sorts lowest
+        {"1.91", 0, "0.10", GateVerdict::Accepted, false, 0},        // no lower bound
+        {"1.91", 175, "1.91.0", GateVerdict::NotNewer, false, 0},    // a longer text sorts above its prefix
         {"1.91.1", 175, "1.91", GateVerdict::Accepted, false, 0},
-        {"1.91", 175, "1.75", GateVerdict::Accepted, false, 0},  // at the bound
-        {"\xE9", 0, "z", GateVerdict::Accepted, false, 0},       // bytes compare unsigned
+        {"1.91", 175, "1.75", GateVerdict::Accepted, false, 0},      // at the bound
+        {"\xE9", 0, "z", GateVerdict::Accepted, false, 0},           // bytes compare unsigned
     };
     for (const Case& c : cases) {
         GateDecision d = gatePackage(patchPackage(c.packageText, c.requiredForPatch), c.installedText,
@@ -99,13 +83,11 @@ TEST(Gating, PatchPackages) {
 }
 
 TEST(Gating, AddonPackages) {
-    struct Case {
-        VersionNumber requiredForAddons;
-        const char* installedText;
-        GateVerdict verdict;
-    } cases[] = {
-        {120, "1.85", GateVerdict::Accepted},        {120, "1.20", GateVerdict::Accepted},
-        {120, "1.19", GateVerdict::InstalledTooOld}, {0, "0.00", GateVerdict::Accepted},
+    struct Case { VersionNumber requiredForAddons; const char* installedText; GateVerdict verdict; } cases[] = {
+        {120, "1.85", GateVerdict::Accepted},
+        {120, "1.20", GateVerdict::Accepted},
+        {120, "1.19", GateVerdict::InstalledTooOld},
+        {0, "0.00", GateVerdict::Accepted},
         {120, "9.99", GateVerdict::Accepted},  // newer than the package's own version: still fine
     };
     for (const Case& c : cases) {
@@ -129,9 +111,10 @@ PackageVersions versionsOf(const std::vector<ResourceItem>& entries) {
 }
 
 TEST(Gating, ReadsTheVersionMembers) {
-    PackageVersions v = versionsOf(
-        {dataEntry("VERSION\\VERSION.TXT", "1.91\r\n"), dataEntry("VERSION\\REQUIRED_FOR_PATCH.TXT", "1.75\r\n"),
-         dataEntry("VERSION\\REQUIRED_FOR_ADDONS.TXT", "1.20\r\n"), dataEntry("VERSION\\ISPATCH.TXT", "1\r\n")});
+    PackageVersions v = versionsOf({dataEntry("VERSION\\VERSION.TXT", "1.91\r\n"),
+                                    dataEntry("VERSION\\REQUIRED_FOR_PATCH.TXT", "1.75\r\n"),
+                                    dataEntry("VERSION\\REQUIRED_FOR_ADDONS.TXT", "1.20\r\n"),
+                                    dataEntry("VERSION\\ISPATCH.TXT", "1\r\n")});
     EXPECT_STREQ("1.91", v.packageText);
     EXPECT_EQ(191, v.packageVersion);
     EXPECT_EQ(175, v.requiredForPatch);
@@ -142,11 +125,7 @@ TEST(Gating, ReadsTheVersionMembers) {
 }
 
 TEST(Gating, PackageKindFromIsPatchText) {
-    struct Case {
-        const char* text;
-        bool present;
-        bool isPatch;
-    } cases[] = {
+    struct Case { const char* text; bool present; bool isPatch; } cases[] = {
         {" 1\r\n", true, true}, {"2", true, true}, {"-1", true, true}, {"0\r\n", true, false},
         {"yes", true, false},   {"", true, false}, {"", false, false},
     };
