@@ -129,6 +129,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/orvpack_runner.cpp
   tests/native/orvpack_commands_test.cpp
   tests/native/orvpack_diff_test.cpp
+  tests/native/orvpack_refusals_test.cpp
   tests/native/crc32_test.cpp
 )
 

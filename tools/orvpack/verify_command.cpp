@@ -70,23 +70,26 @@ int runVerifyCommand(int argc, char** argv) {
     if (positional.size() != 2) return usageError(cmd, "needs PATCH.exe and GAMEDIR", verifyUsage());
     const std::string& patchPath = positional[0];
     const std::string& gameDir = positional[1];
+    VersionNumber number;
+    if (!version.empty() && !parsePackageVersion(version, number))
+        return usageError(cmd, "--version " + version + ": write versions as the patcher does, e.g. 1.91",
+                          verifyUsage());
 
     std::string error;
     PatchFile patch;
     if (!patch.open(patchPath, error)) return reportFailure(cmd, error, kExitUsage);
     PathInfo info;
     if (!checkInputFolder(gameDir, info, error)) return reportFailure(cmd, error, kExitUsage);
-    VersionNumber number;
-    if (!version.empty() && !parsePackageVersion(version, number))
-        return usageError(cmd, "--version " + version + ": write versions as the patcher does, e.g. 1.91",
-                          verifyUsage());
+    // A damaged patch fails the check whatever else is found.
+    int damage = damageVerdict(patchPath, patch.entries());
+    const int refused = damage ? kExitFailed : kExitUsage;
     if (version.empty()) {
         version = patch.text("VERSION\\VERSION.TXT");
         if (!parsePackageVersion(version, number))
             return reportFailure(cmd,
                                  patchPath + ": its VERSION\\VERSION.TXT (\"" + version +
                                      "\") is no version to check against; give --version V, e.g. 1.91",
-                                 kExitUsage);
+                                 refused);
     }
     // The list name as the patcher forms it from the version number.
     std::string listName = "CRC\\" + versionText(number) + "\\CRC.CRC";
@@ -94,9 +97,8 @@ int runVerifyCommand(int argc, char** argv) {
     const uint8_t* list = entryData(listSize, patch.package(), listName.c_str());
     if (!list || listSize == 0)
         return reportFailure(cmd, patchPath + ": holds no checksum list for version " + versionText(number),
-                             kExitUsage);
+                             refused);
 
-    int damage = damageVerdict(patchPath, patch.entries());
     std::vector<ListLine> lines = readList(list, listSize);
     CaseFolder folder(gameDir);
     ProgressLine progress("verify", lines.size(), 0);
