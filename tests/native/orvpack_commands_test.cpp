@@ -30,7 +30,9 @@ ResourceItem icon() {
 std::vector<uint8_t> stub(uint32_t fileAlignment = 0x200) {
     TestImageOptions options;
     options.fileAlignment = fileAlignment;
-    return buildTestImage({icon()}, options);
+    std::vector<ResourceItem> items = patcherStubResources();
+    items.push_back(icon());
+    return buildTestImage(items, options);
 }
 
 // Sizes of every file, and the bytes of the small ones: what a refused

@@ -57,7 +57,9 @@ void putStub(const ScratchFolder& dir) {
     icon.type = ResourceKey::fromId(3);
     icon.name = ResourceKey::fromId(1);
     icon.data = {1, 2, 3};
-    writeFile(dir / "stub.exe", buildTestImage({icon}));
+    std::vector<ResourceItem> items = patcherStubResources();
+    items.push_back(icon);
+    writeFile(dir / "stub.exe", buildTestImage(items));
 }
 
 std::string build(const ScratchFolder& dir, const std::string& package, const std::string& exe) {

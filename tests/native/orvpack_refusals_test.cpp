@@ -29,7 +29,9 @@ void putStub(const ScratchFolder& dir) {
     icon.type = ResourceKey::fromId(3);
     icon.name = ResourceKey::fromId(1);
     icon.data = {1, 2, 3};
-    writeFile(dir / "stub.exe", buildTestImage({icon}));
+    std::vector<ResourceItem> items = patcherStubResources();
+    items.push_back(icon);
+    writeFile(dir / "stub.exe", buildTestImage(items));
 }
 
 std::string field(int32_t value) {
@@ -162,6 +164,13 @@ TEST(OrvpackRefusals, PackagesThePatcherWouldRefuseOrFailOn) {
     EXPECT_EQ(2, inside.exitCode);
     EXPECT_NE(std::string::npos, inside.err.find("lies inside the package folder")) << inside.err;
     EXPECT_FALSE(fs::exists(p.dir / "pkg/OUT.EXE"));
+
+    // Any PE is no stub: the game's own executable is refused.
+    writeFile(p.dir / "game.exe", buildTestImage({versionResource("1.85")}));
+    RunResult game = runOrvpack({"build", p.dir / "pkg", "-o", p.dir / "patch.exe", "--stub", p.dir / "game.exe"});
+    EXPECT_EQ(2, game.exitCode);
+    EXPECT_NE(std::string::npos, game.err.find("not a patcher stub")) << game.err;
+    EXPECT_FALSE(fs::exists(p.dir / "patch.exe"));
 }
 
 // Each refused name, met by diff (in OLD and in NEW), addon and build: exit

@@ -145,7 +145,7 @@ BuildOutcome buildPatch(const BuildRequest& request) {
     if (!readWholeFile(request.stub, kMaxStubSize, stubBytes, error))
         return refuse(BuildStatus::badInput, "stub " + error);
     StubLayout stub;
-    if (!readStubImage(stubBytes.data(), stubBytes.size(), stub, error))
+    if (!readStubImage(stubBytes.data(), stubBytes.size(), stub, error) || !isPatcherStub(stub, error))
         return refuse(BuildStatus::badInput, "stub " + request.stub + ": " + error);
 
     std::vector<PackageEntry> entries;

@@ -96,8 +96,7 @@ int runVerifyCommand(int argc, char** argv) {
     uint32_t listSize = 0;
     const uint8_t* list = entryData(listSize, patch.package(), listName.c_str());
     if (!list || listSize == 0)
-        return reportFailure(cmd, patchPath + ": holds no checksum list for version " + versionText(number),
-                             refused);
+        return reportFailure(cmd, patchPath + ": holds no checksum list for version " + versionText(number), refused);
 
     std::vector<ListLine> lines = readList(list, listSize);
     CaseFolder folder(gameDir);
