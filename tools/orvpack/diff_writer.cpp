@@ -35,6 +35,7 @@ public:
     }
     bool write(const uint8_t* bytes, size_t size) override {
         written_ += size;
+        if (size == 0) return file_ != nullptr;  // an empty file's view has no bytes to point at
         return file_ && std::fwrite(bytes, 1, size, file_) == size;
     }
     bool close(std::string& error) {
