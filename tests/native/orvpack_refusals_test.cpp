@@ -288,6 +288,8 @@ TEST(OrvpackRefusals, UsageErrorsAreOneLineAndExitCodesOneClassEach) {
     writeFile(dir / "a.bin", "a");
     writeFile(dir / "b.bin", "b");
     writeFile(dir / "src/MAP.BIN", "m");
+    writeFile(dir / "old/OrvaneEmberline.exe", text(buildTestImage({versionResource("1.85")})));
+    writeFile(dir / "new/OrvaneEmberline.exe", text(buildTestImage({versionResource("1.91")})));
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -315,6 +317,8 @@ TEST(OrvpackRefusals, UsageErrorsAreOneLineAndExitCodesOneClassEach) {
         std::vector<std::vector<std::string>> unwritable = {
             {"delta", dir / "a.bin", dir / "b.bin", "-o", "/sys/orvpack-test.upd"},
             {"addon", dir / "src", "--name", "x", "--requires", "1.20", "-o", "/sys/orvpack-test"},
+            {"build", dir / "src", "-o", "/sys/orvpack-test.exe", "--stub", dir / "stub.exe", "--no-check"},
+            {"diff", dir / "old", dir / "new", "--from", "1.85", "--to", "1.91", "-o", "/sys/orvpack-test"},
         };
         for (const auto& args : unwritable) {
             RunResult run = runOrvpack(args);

@@ -23,8 +23,11 @@ void printHelp(FILE* out) {
     std::fprintf(out, "usage: orvpack COMMAND ...   (orvpack COMMAND --help for one command)\n\ncommands:\n");
     for (const Command& command : kCommands) std::fprintf(out, "%s", command.usage());
     std::fprintf(out,
-                 "\nExit codes: 0 done, 1 failed (reading, writing, a mismatch), 2 bad arguments or input.\n"
-                 "Outputs are written beside their target and renamed into place when complete.\n");
+                 "\nExit codes, the same in every command: 0 done; 1 failed while reading, writing or\n"
+                 "checking (a mismatch, a damaged patch); 2 bad arguments or input.\n"
+                 "Outputs are written beside their target and renamed into place when complete.\n"
+                 "To try a patch as a player meets it, under Wine: tools/try-patch.sh PATCH.exe OLDDIR --expect "
+                 "NEWDIR\n");
 }
 
 }  // namespace
