@@ -141,10 +141,7 @@ TEST(OrvpackRefusals, PackagesThePatcherWouldRefuseOrFailOn) {
          },
          "names DATA\\GHOST.BIN, which the package neither carries nor leaves in place"},
         {"the new list naming a file a step removes",
-         [](Package& p) {
-             writeFile(p.dir / "pkg/1.85-1.91/Data/A.bin.UPD", std::string(1, '\2'));
-             fs::remove(p.dir / "pkg/CRC/1.85/CRC.CRC");
-         },
+         [](Package& p) { writeFile(p.dir / "pkg/1.85-1.91/Data/A.bin.UPD", std::string(1, '\2')); },
          "names DATA\\A.BIN"},
     };
     for (const Case& c : cases) {

@@ -188,7 +188,7 @@ std::vector<std::string> checkPackageContent(const PatchFile& patch) {
         problems.push_back("VERSION\\NAME.TXT: missing or empty; an add-on is shown by its name");
 
     // Deltas, and what the package leaves in place or makes.
-    std::set<std::string> made;
+    std::set<std::string> made, removed;
     std::vector<std::pair<std::string, const PatchEntry*>> lists;
     for (const PatchEntry& e : entries) {
         std::string name = upper(e.name);
@@ -198,7 +198,7 @@ std::vector<std::string> checkPackageContent(const PatchFile& patch) {
             bool removal;
             std::string fault = deltaFault(e.data, e.size, removal);
             if (!fault.empty()) problems.push_back(e.name + ": a delta the patcher rejects: it " + fault);
-            if (!removal) made.insert(target);
+            (removal ? removed : made).insert(target);
         } else if (startsWith(name, "ALL\\") || startsWith(name, "ADD\\")) {
             made.insert(name.substr(4));
         } else if (startsWith(name, "CRC\\") && name.size() > 12 &&
@@ -225,7 +225,7 @@ std::vector<std::string> checkPackageContent(const PatchFile& patch) {
             for (const auto& [listVersion, names] : namesOf)
                 if (listVersion != version) leftInPlace.insert(names.begin(), names.end());
             for (const std::string& file : own->second)
-                if (!made.count(file) && !leftInPlace.count(file))
+                if (!made.count(file) && (!leftInPlace.count(file) || removed.count(file)))
                     problems.push_back("CRC\\" + version + "\\CRC.CRC names " + file +
                                        ", which the package neither carries nor leaves in place");
         }

@@ -15,7 +15,8 @@
 // - Checksum lists: each line ends in LF, fits the patcher's line buffer,
 //   holds a name, a space and a hexadecimal value; every file that the list
 //   of a patch's own version names is carried whole, made by a delta or named
-//   by the list of another version (a file left in place).
+//   by the list of another version and removed by no step (a file left in
+//   place).
 #include <string>
 #include <vector>
 
