@@ -3,6 +3,7 @@
 
 #include "app/version_number.h"
 
+class ChecksumLists;
 class ProgressWindow;
 struct PackageDirectory;
 
@@ -20,6 +21,9 @@ struct PatchContext {
     char failedName[kContextTextSize];  // set with `failed`; unset until then
     ProgressWindow* progress;           // may be null
     PackageDirectory* package;
+    // The checksum lists as read once for the run, owned by the driver; null
+    // reads a list anew for each verification.
+    ChecksumLists* checksumLists;
     bool entryFound;
     bool failed;
     bool diskFull;

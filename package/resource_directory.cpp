@@ -5,6 +5,7 @@
 
 #include "package/ansi_text.h"
 #include "package/ascii_case.h"
+#include "package/entry_index.h"
 #include "package/image_bytes.h"
 #include "package/pe_image.h"
 
@@ -107,7 +108,8 @@ const uint8_t* findNamedEntry(const uint8_t* directory, const char* name, const 
 
 const uint8_t* entryData(uint32_t& size, const PackageDirectory& package, const char* name) {
     ImageBytes bytes(package.imageBase, package.imageSize);
-    const uint8_t* entry = findNamedEntry(package.typeDirectory, name, package);
+    const uint8_t* entry = package.names && !package.names->empty() ? package.names->find(name)
+                                                                     : findNamedEntry(package.typeDirectory, name, package);
     uint32_t entryOffset, offsetToData;
     if (!entry || !bytes.offsetOf(entry, entryOffset) || !bytes.u32(entryOffset + 4, offsetToData)) return nullptr;
 
