@@ -388,6 +388,7 @@ TEST_F(DeltaPatcherTest, OldFileTooLargeToMapWholeIsReadByPosition) {
     EXPECT_EQ(run.log, "File old.bin: bad size: 314572800 (old=314572799, new=3)\r\n");
 
     // While it is read, the old file cannot be written, as when it is mapped.
+    patcher->closeInputs();  // a failed apply holds its inputs until then
     Bytes start = bytesOf("STA");
     ASSERT_TRUE(writeFile(kDelta, DeltaBytes().kind(1).i32(3).i32(int32_t(size)).i32(3).i32(0).i32(0).i32(naiveByteSum(start)).bytes()));
     std::remove(kLog);

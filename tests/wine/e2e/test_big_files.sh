@@ -6,8 +6,8 @@
 # (tools/bench/big_files.sh runs it with 3 GiB and 1.2 GiB).
 
 # big_file_game WORK UNCHANGED CHANGED: the sample game's 1.85 and 1.91
-# folders with Data\HUGE.PAK (sparse, UNCHANGED bytes, the same in both) and
-# Data\BIG.PAK (CHANGED bytes of random data, edited at its start, middle and
+# folders with Paks\HUGE.PAK (sparse, UNCHANGED bytes, the same in both) and
+# Paks\BIG.PAK (CHANGED bytes of random data, edited at its start, middle and
 # end and grown by 1 KiB in 1.91), and the patch made from them by orvpack diff.
 big_file_game() {
   local work=$1 unchanged=$2 changed=$3
@@ -15,18 +15,19 @@ big_file_game() {
   mkdir -p "$work"
   "$ORVANE_ROOT/build/host/sample_game" "$work/out" --seed 5 >/dev/null
   local old=$work/out/game-1.85 new=$work/out/game-1.91 dir
+  mkdir -p "$old/Paks" "$new/Paks"
   for dir in "$old" "$new"; do
-    truncate -s "$unchanged" "$dir/Data/HUGE.PAK"
-    printf 'head' | dd of="$dir/Data/HUGE.PAK" conv=notrunc status=none
-    printf 'tail' | dd of="$dir/Data/HUGE.PAK" bs=1 seek=$((unchanged - 4)) conv=notrunc status=none
+    truncate -s "$unchanged" "$dir/Paks/HUGE.PAK"
+    printf 'head' | dd of="$dir/Paks/HUGE.PAK" conv=notrunc status=none
+    printf 'tail' | dd of="$dir/Paks/HUGE.PAK" bs=1 seek=$((unchanged - 4)) conv=notrunc status=none
   done
-  head -c "$changed" /dev/urandom >"$old/Data/BIG.PAK"
-  cp "$old/Data/BIG.PAK" "$new/Data/BIG.PAK"
+  head -c "$changed" /dev/urandom >"$old/Paks/BIG.PAK"
+  cp "$old/Paks/BIG.PAK" "$new/Paks/BIG.PAK"
   local at
   for at in 4096 $((changed / 2)) $((changed - 8192)); do
-    head -c 4096 /dev/urandom | dd of="$new/Data/BIG.PAK" bs=4096 seek=$((at / 4096)) conv=notrunc status=none
+    head -c 4096 /dev/urandom | dd of="$new/Paks/BIG.PAK" bs=4096 seek=$((at / 4096)) conv=notrunc status=none
   done
-  head -c 1024 /dev/urandom >>"$new/Data/BIG.PAK"
+  head -c 1024 /dev/urandom >>"$new/Paks/BIG.PAK"
   "$E2E_ORVPACK" diff "$old" "$new" --from 1.85 --to 1.91 -o "$work/package" >"$work/diff.out" 2>&1
   build_patch "$work/package" "$work/patch.exe"
 }
@@ -38,7 +39,7 @@ big_files_tests() {
   big_file_game "$work" "$unchanged" "$changed"
   check_contains "big files: the unchanged one stays in place" "$(cat "$work/diff.out")" \
     "1 unchanged file(s) of 2 GiB or more stay in place"
-  check "big files: no delta for the unchanged one" "$(ls "$work/package/1.85-1.91/Data/" | grep -c HUGE)" "0"
+  check "big files: no delta for the unchanged one" "$(ls "$work/package/1.85-1.91/Paks/" | grep -c HUGE)" "0"
 
   mkdir -p "$work/game"
   rm -rf "$work/game"
@@ -55,16 +56,16 @@ big_files_tests() {
   # and the run ends before anything changes.
   rm -rf "$work/game"
   cp -r --sparse=always "$work/out/game-1.85" "$work/game"
-  printf 'TAIL' | dd of="$work/game/Data/HUGE.PAK" bs=1 seek=$((unchanged - 4)) conv=notrunc status=none
+  printf 'TAIL' | dd of="$work/game/Paks/HUGE.PAK" bs=1 seek=$((unchanged - 4)) conv=notrunc status=none
   launch_patch "$work/patch.exe"
   local box
   box=$(robot box --press 3 --timeout 120000)
   DIALOG=$(robot dialog --wait-enabled --press-ok --timeout 120000)
   wait_patch
   check "big files: damaged exit code" "$PATCH_RC" "1"
-  check_contains "big files: damage found" "$(field text "$box")" 'Error found in file Data\\HUGE.PAK ('
+  check_contains "big files: damage found" "$(field text "$box")" 'Error found in file Paks\\HUGE.PAK ('
   check_contains "big files: damage reported" "$(field log "$DIALOG")" 'One or more files in game instalation'
-  check "big files: big file untouched" "$(cmp "$work/game/Data/BIG.PAK" "$work/out/game-1.85/Data/BIG.PAK" && echo kept)" "kept"
+  check "big files: big file untouched" "$(cmp "$work/game/Paks/BIG.PAK" "$work/out/game-1.85/Paks/BIG.PAK" && echo kept)" "kept"
   remove_game_key
   rm -rf "$work"
 }
