@@ -26,4 +26,4 @@ target_link_libraries(OrvanePatch PRIVATE orvane_win32)
 target_link_options(OrvanePatch PRIVATE -mwindows ${WIN32_LINK_FLAGS} -Wl,--file-alignment=4096
   -Wl,--large-address-aware)
 
-include(cmake/win32_tests.cmake OPTIONAL)
+include(cmake/win32_tests.cmake)
