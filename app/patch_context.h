@@ -4,6 +4,7 @@
 #include "app/version_number.h"
 
 class ChecksumLists;
+class GameFolderListing;
 class ProgressWindow;
 struct PackageDirectory;
 
@@ -24,6 +25,9 @@ struct PatchContext {
     // The checksum lists as read once for the run, owned by the driver; null
     // reads a list anew for each verification.
     ChecksumLists* checksumLists;
+    // What the run has learned of the game folder's folders, owned by the
+    // driver; null asks the file system about each file.
+    GameFolderListing* gameFolders;
     bool entryFound;
     bool failed;
     bool diskFull;

@@ -17,6 +17,7 @@
 #include "ui/prompts.h"
 #include "ui/string_ids.h"
 #include "ui/string_table.h"
+#include "patch/game_folder_listing.h"
 #include "verify/checksum_index.h"
 #include "verify/verify_files.h"
 
@@ -118,6 +119,8 @@ int runPatch(HINSTANCE instance, StartupState& state) {
                       state.gameFolder, state.installedText);
     ChecksumLists checksumLists;  // each list parsed once, however many files are verified against it
     context.checksumLists = &checksumLists;
+    GameFolderListing gameFolders;  // each folder listed once, its free space asked once
+    context.gameFolders = &gameFolders;
     setTitleAndLine(progress, true, state);
 
     if (!state.alreadyAtVersion && !versions.hasAddonName) {

@@ -42,6 +42,7 @@ set(PATCHER_WIN32_SOURCES
   patch/file_input_win32.cpp
   patch/delta_patcher.cpp
   patch/game_files.cpp
+  patch/game_folder_listing_win32.cpp
   patch/install_actions.cpp
   verify/file_crc_win32.cpp
   verify/verify_files.cpp

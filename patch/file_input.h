@@ -29,3 +29,7 @@ private:
     uint64_t size_ = 0;
     bool readFailed_ = false;
 };
+
+// The size and byte sum of the whole file at `path`, read front to back in
+// large blocks (any size, no view). False when it cannot be opened or read.
+bool fileByteSum(const char* path, uint64_t& size, int32_t& sum);

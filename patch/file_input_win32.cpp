@@ -2,6 +2,11 @@
 
 #include "patch/file_input.h"
 
+#include <memory>
+#include <new>
+
+#include "patch/byte_sum.h"
+
 bool FileInput::open(const char* path) {
     close();
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -38,4 +43,21 @@ bool FileInput::readAt(uint64_t offset, uint8_t* bytes, size_t count) {
     if (count == 0) return true;
     readFailed_ = true;
     return false;
+}
+
+bool fileByteSum(const char* path, uint64_t& size, int32_t& sum) {
+    constexpr size_t kBlock = size_t(1) << 20;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlock]);
+    FileInput file;
+    if (!block || !file.open(path)) return false;
+    uint32_t running = 0;
+    for (uint64_t at = 0; at < file.size();) {
+        size_t piece = file.size() - at < kBlock ? size_t(file.size() - at) : kBlock;
+        if (!file.readAt(at, block.get(), piece)) return false;
+        running = addByteSum(running, block.get(), piece);
+        at += piece;
+    }
+    size = file.size();
+    sum = byteSumToSigned(running);
+    return true;
 }

@@ -30,7 +30,9 @@ bool ChecksumIndex::build(std::unique_ptr<char[]> text, size_t length) {
     lines_.reset(new (std::nothrow) Line[lineFeeds ? lineFeeds : 1]);
     starts_.reset(new (std::nothrow) uint32_t[lineFeeds ? lineFeeds : 1]);
     names_.reset(new (std::nothrow) char[length_ + 1]);
-    if (!lines_ || !starts_ || !names_) return false;
+    fileCrcs_.reset(new (std::nothrow) uint32_t[lineFeeds ? lineFeeds : 1]);
+    fileCrcKnown_.reset(new (std::nothrow) bool[lineFeeds ? lineFeeds : 1]());
+    if (!lines_ || !starts_ || !names_ || !fileCrcs_ || !fileCrcKnown_) return false;
 
     // Every line's name, with its NUL, takes no more room than the line with its LF.
     ChecksumListReader reader(text_.get(), length_);
@@ -69,6 +71,25 @@ const uint32_t* ChecksumIndex::linesNaming(const char* name, size_t& count) cons
     return starts_.get() + (first - begin);
 }
 
+void ChecksumIndex::noteFileCrc(const char* name, uint32_t crc) {
+    size_t count = 0;
+    const uint32_t* lines = linesNaming(name, count);
+    if (count == 0) return;
+    size_t line = size_t(lines - starts_.get());
+    fileCrcs_[line] = crc;
+    fileCrcKnown_[line] = true;
+}
+
+bool ChecksumIndex::fileCrc(const char* name, uint32_t& crc) const {
+    size_t count = 0;
+    const uint32_t* lines = linesNaming(name, count);
+    if (count == 0) return false;
+    size_t line = size_t(lines - starts_.get());
+    if (!fileCrcKnown_[line]) return false;
+    crc = fileCrcs_[line];
+    return true;
+}
+
 bool ChecksumIndex::accepts(const char* name, uint32_t crc) const {
     size_t count = 0;
     const uint32_t* lines = linesNaming(name, count);
@@ -79,7 +100,7 @@ bool ChecksumIndex::accepts(const char* name, uint32_t crc) const {
     return reader.next(entry) && entryAccepts(entry, crc);
 }
 
-const ChecksumIndex* ChecksumLists::find(const PackageDirectory& package, int major, int minor) {
+ChecksumIndex* ChecksumLists::find(const PackageDirectory& package, int major, int minor) {
     for (Slot& slot : slots_)
         if (slot.tried && slot.major == major && slot.minor == minor) return slot.found ? &slot.index : nullptr;
 

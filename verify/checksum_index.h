@@ -26,6 +26,11 @@ public:
     // True when the first line naming `name` accepts `crc`.
     bool accepts(const char* name, uint32_t crc) const;
 
+    // The CRC-32 the run computed for the file the first line naming `name`
+    // lists, kept so that a later pass need not read the file again.
+    void noteFileCrc(const char* name, uint32_t crc);
+    bool fileCrc(const char* name, uint32_t& crc) const;
+
 private:
     struct Line {
         uint32_t nameOffset;  // into names_: the line's name in lower case
@@ -36,6 +41,8 @@ private:
     std::unique_ptr<char[]> names_;
     std::unique_ptr<Line[]> lines_;
     std::unique_ptr<uint32_t[]> starts_;  // line starts in the order of lines_
+    std::unique_ptr<uint32_t[]> fileCrcs_;  // in the order of lines_; valid where fileCrcKnown_
+    std::unique_ptr<bool[]> fileCrcKnown_;
     size_t count_ = 0;
 };
 
@@ -45,7 +52,7 @@ class ChecksumLists {
 public:
     // The list of version major.minor, or null when the package has none (or
     // an empty one) or memory ran out.
-    const ChecksumIndex* find(const PackageDirectory& package, int major, int minor);
+    ChecksumIndex* find(const PackageDirectory& package, int major, int minor);
 
 private:
     struct Slot {

@@ -47,7 +47,7 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
 
     ChecksumLists local;
     ChecksumLists& lists = listsOf(*context, local);
-    const ChecksumIndex* list = lists.find(*context->package, major, minor);
+    ChecksumIndex* list = lists.find(*context->package, major, minor);
     if (!list) {
         if (fileName)
             appendLine(progress, kStrNoCrcForFile, fileName, major, minor);
@@ -102,6 +102,7 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
                 result = VerifyFailed;
             }
         } else {
+            list->noteFileCrc(entry.name, crc);
             bool passes = entryAccepts(entry, crc) ||
                           (patchedList && patchedList->accepts(entry.name, crc));
             uint32_t expected = entry.values.data[0];
