@@ -3,34 +3,7 @@
 # larger than the patcher maps whole that changes, made with orvpack diff and
 # patched byte for byte. Then a checksum list of 100,000 more lines.
 # E2E_BIG_UNCHANGED and E2E_BIG_CHANGED set the two sizes in bytes
-# (tools/bench/big_files.sh runs it with 3 GiB and 1.2 GiB).
-
-# big_file_game WORK UNCHANGED CHANGED: the sample game's 1.85 and 1.91
-# folders with Paks\HUGE.PAK (sparse, UNCHANGED bytes, the same in both) and
-# Paks\BIG.PAK (CHANGED bytes of random data, edited at its start, middle and
-# end and grown by 1 KiB in 1.91), and the patch made from them by orvpack diff.
-big_file_game() {
-  local work=$1 unchanged=$2 changed=$3
-  rm -rf "$work"
-  mkdir -p "$work"
-  "$ORVANE_ROOT/build/host/sample_game" "$work/out" --seed 5 >/dev/null
-  local old=$work/out/game-1.85 new=$work/out/game-1.91 dir
-  mkdir -p "$old/Paks" "$new/Paks"
-  for dir in "$old" "$new"; do
-    truncate -s "$unchanged" "$dir/Paks/HUGE.PAK"
-    printf 'head' | dd of="$dir/Paks/HUGE.PAK" conv=notrunc status=none
-    printf 'tail' | dd of="$dir/Paks/HUGE.PAK" bs=1 seek=$((unchanged - 4)) conv=notrunc status=none
-  done
-  head -c "$changed" /dev/urandom >"$old/Paks/BIG.PAK"
-  cp "$old/Paks/BIG.PAK" "$new/Paks/BIG.PAK"
-  local at
-  for at in 4096 $((changed / 2)) $((changed - 8192)); do
-    head -c 4096 /dev/urandom | dd of="$new/Paks/BIG.PAK" bs=4096 seek=$((at / 4096)) conv=notrunc status=none
-  done
-  head -c 1024 /dev/urandom >>"$new/Paks/BIG.PAK"
-  "$E2E_ORVPACK" diff "$old" "$new" --from 1.85 --to 1.91 -o "$work/package" >"$work/diff.out" 2>&1
-  build_patch "$work/package" "$work/patch.exe"
-}
+# (tools/bench/big_games.sh makes the same game with 3 GiB and 1.2 GiB).
 
 big_files_tests() {
   local work=$E2E_WORK/big
@@ -48,9 +21,8 @@ big_files_tests() {
   run_to_the_end "$work/patch.exe"
   check "big files: patch exit code" "$PATCH_RC" "0"
   check_contains "big files: success" "$(field log "$DIALOG")" "has been applied successfully"
-  local same
-  same=$(diff -r --brief "$work/game" "$work/out/game-1.91" >/dev/null 2>&1 && echo same || echo different)
-  check "big files: game is 1.91 byte for byte" "$same" "same"
+  check "big files: game is 1.91 byte for byte" \
+    "$(python3 "$ORVANE_ROOT/tests/wine/e2e/same_tree.py" "$work/game" "$work/out/game-1.91")" "same"
 
   # A damaged byte near the end of the big unchanged file is found, named,
   # and the run ends before anything changes.
