@@ -73,9 +73,9 @@ const uint8_t* EntryIndex::find(const char* name) const {
     const char* base = names_.get();
     const Slot* begin = slots_.get();
     const Slot* end = begin + count_;
-    const Slot* found = std::lower_bound(begin, end, static_cast<const char*>(wanted), [base](const Slot& slot, const char* key) {
-        return std::strcmp(base + slot.nameOffset, key) < 0;
-    });
+    const Slot* found = std::lower_bound(
+        begin, end, static_cast<const char*>(wanted),
+        [base](const Slot& slot, const char* key) { return std::strcmp(base + slot.nameOffset, key) < 0; });
     if (found == end || std::strcmp(base + found->nameOffset, wanted) != 0) return nullptr;
     return imageBase_ + found->entryOffset;
 }

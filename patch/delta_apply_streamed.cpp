@@ -167,7 +167,9 @@ DeltaOutcome applyDeltaStreamed(PositionedInput& old, PositionedInput& delta, De
         out.sum = output.sum();
         return out;
     };
-    auto fromStep = [](Step step) { return step == Step::readFailed ? DeltaResult::readFailed : DeltaResult::writeFailed; };
+    auto fromStep = [](Step step) {
+        return step == Step::readFailed ? DeltaResult::readFailed : DeltaResult::writeFailed;
+    };
 
     while (output.handed() < out.header.newSize) {
         if (pos > deltaSize || deltaSize - pos < kDeltaFieldSize) return finishWith(DeltaResult::outOfPairs);
@@ -176,7 +178,8 @@ DeltaOutcome applyDeltaStreamed(PositionedInput& old, PositionedInput& delta, De
         if (copyCount > 0) {
             int32_t copyOffset = field();
             if (readError) return finishWith(DeltaResult::readFailed);
-            if (copyOffset < 0 || uint64_t(copyOffset) > oldSize || uint64_t(copyCount) > oldSize - uint64_t(copyOffset)) {
+            if (copyOffset < 0 || uint64_t(copyOffset) > oldSize ||
+                uint64_t(copyCount) > oldSize - uint64_t(copyOffset)) {
                 out.rangeOffset = copyOffset;
                 out.rangeCount = copyCount;
                 return finishWith(DeltaResult::copyOutsideOld);

@@ -61,10 +61,9 @@ const uint32_t* ChecksumIndex::linesNaming(const char* name, size_t& count) cons
     const char* names = names_.get();
     const Line* begin = lines_.get();
     const Line* end = begin + count_;
-    const Line* first = std::lower_bound(begin, end, static_cast<const char*>(wanted),
-                                         [names](const Line& line, const char* key) {
-                                             return std::strcmp(names + line.nameOffset, key) < 0;
-                                         });
+    const Line* first = std::lower_bound(
+        begin, end, static_cast<const char*>(wanted),
+        [names](const Line& line, const char* key) { return std::strcmp(names + line.nameOffset, key) < 0; });
     const Line* last = first;
     while (last != end && std::strcmp(names + last->nameOffset, wanted) == 0) ++last;
     count = size_t(last - first);

@@ -40,7 +40,7 @@ private:
     size_t length_ = 0;
     std::unique_ptr<char[]> names_;
     std::unique_ptr<Line[]> lines_;
-    std::unique_ptr<uint32_t[]> starts_;  // line starts in the order of lines_
+    std::unique_ptr<uint32_t[]> starts_;    // line starts in the order of lines_
     std::unique_ptr<uint32_t[]> fileCrcs_;  // in the order of lines_; valid where fileCrcKnown_
     std::unique_ptr<bool[]> fileCrcKnown_;
     size_t count_ = 0;

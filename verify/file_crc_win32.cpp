@@ -21,9 +21,10 @@ bool isAbsence(DWORD error) {
 FileCrcReader::FileCrcReader() = default;
 
 FileCrcResult FileCrcReader::compute(const char* path, uint32_t& crc) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return isAbsence(GetLastError()) ? FileCrcResult::absent : FileCrcResult::unreadable;
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return isAbsence(GetLastError()) ? FileCrcResult::absent : FileCrcResult::unreadable;
 
     if (!block_ && !triedBlock_) {
         triedBlock_ = true;
