@@ -17,6 +17,8 @@
 #include "ui/prompts.h"
 #include "ui/string_ids.h"
 #include "ui/string_table.h"
+#include "patch/game_folder_listing.h"
+#include "verify/checksum_index.h"
 #include "verify/verify_files.h"
 
 namespace {
@@ -115,6 +117,10 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     PatchContext context;
     setUpPatchContext(context, state.installedVersion, versions.packageVersion, progress, &state.package,
                       state.gameFolder, state.installedText);
+    ChecksumLists checksumLists;  // each list parsed once, however many files are verified against it
+    context.checksumLists = &checksumLists;
+    GameFolderListing gameFolders;  // each folder listed once, its free space asked once
+    context.gameFolders = &gameFolders;
     setTitleAndLine(progress, true, state);
 
     if (!state.alreadyAtVersion && !versions.hasAddonName) {

@@ -106,6 +106,8 @@ bool startUp(HINSTANCE instance, StartupState& state, int& exitCode) {
         state.image.release();
         return refuse(instance, packageOpenMessage(opened), 1, exitCode);
     }
+    // Every pass looks entries up by name; without memory for the index they are scanned for.
+    if (state.packageNames.build(state.package)) state.package.names = &state.packageNames;
 
     state.versions = readPackageVersions(state.package);
     state.installedVersion = parseVersionText(state.installedText);

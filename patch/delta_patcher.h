@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "package/mapped_file.h"
+#include "patch/file_input.h"
 #include "patch/patch_action.h"
 
 class DeltaPatcher : public PatchAction {
@@ -16,8 +17,12 @@ public:
 private:
     friend DeltaPatcher* createDeltaPatcher();
 
-    // Declared old first so that destruction releases the delta first.
+    // Declared old first so that destruction releases the delta first. An
+    // input that cannot be mapped whole (2 GiB or more, or no room in the
+    // address space) is read by position through its stream instead.
+    FileInput oldStream;
     MappedFile oldFile;
+    FileInput deltaStream;
     MappedFile deltaFile;
     // Where the new file's runs are gathered before each write call.
     std::unique_ptr<uint8_t[]> writeBuffer;

@@ -17,10 +17,6 @@ enum VerifyResult { VerifyFailed = 0, VerifyPassed = 1, VerifyRetry = 2 };
 int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVersion, bool allowRetry,
                 bool acceptPatched = false);
 
-// The CRC-32 of the file at `path`, mapped whole. False when it is missing,
-// empty or cannot be mapped.
-bool fileCrc32(const char* path, uint32_t& crc);
-
 // True when the package version's checksum list accepts the file at
 // installDir + `relativeName` as it is on disk now.
 bool matchesPackageVersion(const PatchContext& context, const char* relativeName);

@@ -53,6 +53,35 @@ TEST_F(VerifyFilesTest, MissingAndEmptyFilesAreReportedAndTheCheckGoesOn) {
     EXPECT_EQ(logText(), "File MISSING.BIN is missing.\r\nFile EMPTY.BIN is missing.\r\n");
 }
 
+// A file that is there but cannot be read (held by another without sharing,
+// or a folder where a file is listed) is told as an error in that file, not
+// as a missing one; an optional line over it stays silent, as for a missing file.
+TEST_F(VerifyFilesTest, UnreadableFilesAreNotCalledMissing) {
+    start("LOCKED.BIN " + crcText(kA) + "\r\nFOLDER 00000000\r\n+OPTLOCKED.BIN 00000000\r\nDATA\\A.BIN " + crcText(kA) +
+          "\r\n");
+    putGameFile("LOCKED.BIN", kA);
+    putGameFile("OPTLOCKED.BIN", kA);
+    putGameFile("DATA\\A.BIN", kA);
+    ASSERT_TRUE(CreateDirectoryA(gamePath("FOLDER").c_str(), nullptr));
+    HANDLE held = CreateFileA(gamePath("LOCKED.BIN").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE heldOptional =
+        CreateFileA(gamePath("OPTLOCKED.BIN").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_NE(heldOptional, INVALID_HANDLE_VALUE);
+    int result = verifyInstalled();
+    CloseHandle(held);
+    CloseHandle(heldOptional);
+    EXPECT_EQ(result, VerifyFailed);
+    EXPECT_EQ(logText(), "Error found in file LOCKED.BIN\r\nError found in file FOLDER\r\n");
+
+    // Released, the same file verifies.
+    tearDown();
+    start("LOCKED.BIN " + crcText(kA) + "\r\n");
+    putGameFile("LOCKED.BIN", kA);
+    EXPECT_EQ(verifyInstalled(), VerifyPassed);
+    EXPECT_EQ(logText(), "");
+}
+
 TEST_F(VerifyFilesTest, MismatchPromptsAndTheAnswerSetsTheResult) {
     struct Case {
         bool allowRetry;
