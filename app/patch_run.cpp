@@ -23,6 +23,10 @@ namespace {
 
 enum Phase { kPhaseDeltas = 1, kPhaseVersionFolder = 2, kPhaseWholeFiles = 3, kPhaseFinalCheck = 10 };
 
+// The exit code of a run the player cancelled: not a success, and told
+// apart from a failure.
+constexpr int kExitCancelled = 2;
+
 // Loads the common controls at run time; without them the run goes on with
 // no progress window.
 bool loadCommonControls() {
@@ -84,6 +88,17 @@ void endFailedRun(HINSTANCE instance, ProgressWindow* progress, int stringId, ..
     va_end(args);
 }
 
+// The player cancelled: the passes stopped before changing another file.
+// The box stands alone and says how to finish.
+int endCancelledRun(HINSTANCE instance, ProgressWindow* progress, StartupState& state) {
+    if (progress) progress->closeWindow();
+    char text[1024];
+    formatString(instance, kStrPatchCancelled, text, sizeof text, state.versions.packageText);
+    showMessage(instance, text, MB_OK | MB_ICONINFORMATION);
+    state.image.release();
+    return kExitCancelled;
+}
+
 // Before each pass of a version step: the game folder again, and the step's prefix.
 void startVersionStep(PatchContext& context, const StartupState& state, int minor) {
     std::snprintf(context.installDir, sizeof context.installDir, "%s", state.gameFolder);
@@ -109,6 +124,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
         if (!window) return 1;
         window->createWindow(instance);
         window->enableOk(false);
+        window->beginRun();
     }
     ProgressWindow* progress = window.get();
 
@@ -120,7 +136,9 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     if (!state.alreadyAtVersion && !versions.hasAddonName) {
         appendLine(progress, kStrVerifying, state.installedMajor, state.installedMinor);
         // Files an interrupted run already patched count as good here.
-        if (verifyFiles(&context, nullptr, true, false, versions.isPatch) != VerifyPassed) {
+        int verified = verifyFiles(&context, nullptr, true, false, versions.isPatch);
+        if (verified == VerifyCancelled) return endCancelledRun(instance, progress, state);
+        if (verified != VerifyPassed) {
             endFailedRun(instance, progress, kStrInstallationDamaged);
             return 1;
         }
@@ -133,8 +151,9 @@ int runPatch(HINSTANCE instance, StartupState& state) {
             runPass(context, checkEntrySpace);
             if (context.diskFull) return false;
             drainMessages();
-            return true;
+            return !runCancelled(progress);
         });
+        if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
         if (diskFull) {
             char drive[8];
             std::snprintf(drive, sizeof drive, "%c:", state.gameFolder[0]);
@@ -145,6 +164,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
             startVersionStep(context, state, minor);
             return runPass(context, applyDeltaEntry);
         });
+        if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
         if (context.failed) {
             reportError(progress, kPhaseDeltas, context.failedName);
             return 1;
@@ -155,6 +175,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
 
     runPass(context, copyWholeEntry);
     drainMessages();
+    if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
     if (context.failed) {
         reportError(progress, kPhaseVersionFolder, context.failedName);
         return 1;
@@ -163,10 +184,12 @@ int runPatch(HINSTANCE instance, StartupState& state) {
         setPrefix(context, "All\\");
         runPass(context, copyWholeEntry);
         drainMessages();
+        if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
     }
     setPrefix(context, "Add\\");
     runPass(context, copyWholeEntry);
     drainMessages();
+    if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
     if (context.failed) {
         reportError(progress, kPhaseWholeFiles, context.failedName);
         state.image.release();
@@ -181,7 +204,9 @@ int runPatch(HINSTANCE instance, StartupState& state) {
 
     if (state.alreadyAtVersion && versions.isPatch) {
         appendLine(progress, kStrVerifying, state.targetMajor, state.targetMinor);
-        if (verifyFiles(&context, nullptr, false, false) != VerifyPassed) {
+        int verified = verifyFiles(&context, nullptr, false, false);
+        if (verified == VerifyCancelled) return endCancelledRun(instance, progress, state);
+        if (verified != VerifyPassed) {
             endFailedRun(instance, progress, kStrInstallError, state.installedText, int(kPhaseFinalCheck));
             state.image.release();
             return 1;

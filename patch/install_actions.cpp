@@ -79,10 +79,22 @@ bool keepUnchangedTarget(const char* name, const DeltaPaths& paths, const PatchC
 }
 
 // One attempt at building temp from the delta copy and the target. The
-// patcher is gone, and with it the target's mapping, when this returns.
-bool buildNewFile(const DeltaPaths& paths) {
+// patcher is gone, and with it the target's mapping, when this returns. The
+// window stays alive while a long file is built, and a cancel stops it.
+bool buildNewFile(const DeltaPaths& paths, ProgressWindow* progress) {
     std::unique_ptr<DeltaPatcher> patcher(createDeltaPatcher());
-    return patcher && patcher->apply(paths.temp, paths.deltaCopy, paths.target, true);
+    if (!patcher) return false;
+    patcher->observeWrites(
+        [](void* window, size_t bytes) { return continueWork(static_cast<ProgressWindow*>(window), bytes); },
+        progress);
+    return patcher->apply(paths.temp, paths.deltaCopy, paths.target, true);
+}
+
+// A cancelled run leaves the target as it is and nothing of its own beside it.
+int stopForCancel(const DeltaPaths& paths) {
+    removeGameFile(paths.temp);
+    removeGameFile(paths.deltaCopy);
+    return 0;
 }
 
 }  // namespace
@@ -106,6 +118,8 @@ int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
     DeltaPaths paths;
     if (!buildDeltaPaths(context->installDir, rest, paths)) return failPass(context, name);
     setStatusText(context->progress, "%s", paths.shownName());
+    pumpMessages(context->progress);
+    if (runCancelled(context->progress)) return 0;
 
     if (isRemovalDelta(name, context)) {
         if (removeGameFile(paths.target)) return 1;
@@ -126,7 +140,9 @@ int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
     removeGameFile(paths.temp);  // a leftover of an interrupted run is never trusted
 
     for (;;) {
-        if (buildNewFile(paths)) break;
+        bool built = buildNewFile(paths, context->progress);
+        if (runCancelled(context->progress)) return stopForCancel(paths);
+        if (built) break;
         if (matchesPackageVersion(*context, paths.shownName())) {
             // Already patched by an earlier run that was cut short.
             removeGameFile(paths.temp);
@@ -135,6 +151,7 @@ int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
         }
         int answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true,
                                          kStrFileDamaged, paths.shownName(), 0u, 1u);
+        if (runCancelled(context->progress)) return stopForCancel(paths);
         if (answer == kAnswerRetry) continue;
         removeGameFile(paths.temp);
         removeGameFile(paths.deltaCopy);
@@ -156,11 +173,13 @@ int copyWholeEntry(void*, intptr_t, const char* name, PatchContext* context) {
     int n = std::snprintf(target, sizeof target, "%s%s", context->installDir, rest);
     if (!isSafeRelativePath(rest) || n < 0 || size_t(n) >= sizeof target) return failPass(context, name);
     setStatusText(context->progress, "%s", rest);
+    if (runCancelled(context->progress)) return 0;
 
     for (;;) {
         if (!installEntryFile(name, target, *context->package)) {
             int answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true,
                                              kStrEntryError, name);
+            if (runCancelled(context->progress)) return 0;
             if (answer == kAnswerRetry) continue;
             if (answer == kAnswerIgnore) return 1;
             return failPass(context, rest);
@@ -168,6 +187,7 @@ int copyWholeEntry(void*, intptr_t, const char* name, PatchContext* context) {
         switch (verifyFiles(context, rest, false, true)) {
             case VerifyRetry: continue;
             case VerifyPassed: return 1;
+            case VerifyCancelled: return 0;
             default: return failPass(context, rest);
         }
     }

@@ -39,3 +39,13 @@ void waitForOk(ProgressWindow* progress, bool enable) {
 HWND promptOwner(const ProgressWindow* progress) { return progress ? progress->window : nullptr; }
 
 bool dialogEnded(const ProgressWindow* progress) { return progress && !progress->window; }
+
+bool runCancelled(const ProgressWindow* progress) {
+    return progress && progress->cancelRequested();
+}
+
+bool continueWork(ProgressWindow* progress, size_t bytes) {
+    if (!progress) return true;
+    progress->workDone(bytes);
+    return !progress->cancelRequested();
+}

@@ -17,3 +17,9 @@ HWND promptOwner(const ProgressWindow* progress);
 // True once the user has ended the progress dialog; never true for a run
 // without a window. Passes stop after their current file when it is.
 bool dialogEnded(const ProgressWindow* progress);
+// True once the player has confirmed that the run is to be cancelled. Passes
+// stop at their next safe point, before they change another file.
+bool runCancelled(const ProgressWindow* progress);
+// Long work reports each block of output here: the window is served every
+// few MiB. False once the run is cancelled; the work then stops.
+bool continueWork(ProgressWindow* progress, size_t bytes);

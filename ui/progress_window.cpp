@@ -17,3 +17,10 @@ void ProgressWindow::stopAnimation() {
     // An open request without a clip closes the current one.
     SendMessageA(GetDlgItem(window, kAnimationControlId), ACM_OPENA, 0, 0);
 }
+
+void ProgressWindow::workDone(uint64_t bytes) {
+    bytesSincePump += bytes;
+    if (bytesSincePump < kPumpInterval) return;
+    bytesSincePump = 0;
+    pumpMessages();
+}

@@ -1,6 +1,8 @@
 #pragma once
 #include "ui/dialog_window.h"
 
+#include <cstdint>
+
 constexpr int kAnimationControlId = 1002;
 constexpr int kAnimationResourceId = 125;
 
@@ -11,4 +13,12 @@ public:
     ~ProgressWindow() override;
     int handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
     void stopAnimation();
+    // Long work done in blocks: the window is served once every
+    // kPumpInterval bytes, so it repaints and takes a cancel.
+    void workDone(uint64_t bytes);
+
+    static constexpr uint64_t kPumpInterval = uint64_t(2) << 20;
+
+private:
+    uint64_t bytesSincePump = 0;
 };

@@ -119,7 +119,10 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
 
         pumpMessages(progress);
         file.close();
-        if (dialogEnded(progress)) break;
+        if (dialogEnded(progress) || runCancelled(progress)) {
+            result = VerifyCancelled;
+            break;
+        }
     }
     setStatusText(progress, "");
     return result;

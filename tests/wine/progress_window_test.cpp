@@ -127,6 +127,67 @@ TEST_F(ProgressWindowTest, WaitForOkEnablesOkAndReturnsWhenItIsPressed) {
     SendMessageA(dialog, WM_COMMAND, IDOK, 0);  // no object behind it any more
 }
 
+// During a run no way of closing the dialog ends it: each asks whether to
+// cancel, and only Yes does. Keys go to the control with the focus, as the
+// system delivers them.
+TEST_F(ProgressWindowTest, ClosingDuringARunAsksAndOnlyYesCancels) {
+    struct Case {
+        const char* how;
+        const char* answer;  // button id of the question box
+        bool cancelled;
+    } cases[] = {
+        {"close", "7", false},
+        {"close", "6", true},
+        {"key escape", "6", true},
+        {"key alt-f4", "6", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TearDown();
+        SetUp();
+        progress->beginRun();
+        std::vector<std::string> out =
+            RobotSession({c.how, std::string("box --text \"Do you want to stop\" --press ") + c.answer}, dialog)
+                .joinWhilePumping();
+        EXPECT_EQ(robotField(out[1], "buttons"), "6,7");
+        EXPECT_EQ(robotField(out[1], "default"), "7") << "No is the default";
+        EXPECT_EQ(progress->cancelRequested(), c.cancelled);
+        EXPECT_EQ(runCancelled(progress.get()), c.cancelled);
+        EXPECT_EQ(progress->window, dialog) << "the dialog is not ended";
+        EXPECT_TRUE(IsWindowVisible(dialog));
+    }
+}
+
+TEST_F(ProgressWindowTest, AForgedOkDuringARunIsIgnored) {
+    progress->beginRun();
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(progress->window, dialog);
+    EXPECT_FALSE(progress->cancelRequested());
+}
+
+// At the final window OK has the focus: Enter and Escape end it, Tab moves on.
+TEST_F(ProgressWindowTest, KeysAtTheFinalWindow) {
+    for (const char* key : {"return", "escape", "space"}) {
+        SCOPED_TRACE(key);
+        TearDown();
+        SetUp();
+        progress->beginRun();
+        RobotSession robot({"dialog --wait-enabled", std::string("key ") + key}, dialog);
+        progress->waitForOk(true);
+        std::vector<std::string> out = robot.join();
+        EXPECT_EQ(robotField(out[0], "focus"), "1") << "OK takes the focus when it is enabled";
+        EXPECT_EQ(progress->window, nullptr);
+    }
+
+    TearDown();
+    SetUp();
+    progress->enableOk(true);
+    std::vector<std::string> out = RobotSession({"key tab", "dialog"}).joinWhilePumping();
+    EXPECT_EQ(robotField(out[0], "key"), "tab to 1");
+    EXPECT_EQ(robotField(out[1], "focus"), std::to_string(kAnimationControlId)) << "Tab goes round to the first stop";
+    EXPECT_EQ(progress->window, dialog);
+}
+
 TEST_F(ProgressWindowTest, PumpsLeaveTheQueueAloneOnceTheDialogHasEnded) {
     const UINT marker = WM_APP + 7;
     PostThreadMessageA(GetCurrentThreadId(), marker, 0, 0);

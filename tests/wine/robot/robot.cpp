@@ -2,9 +2,15 @@
 // patcher's message boxes and progress dialog, reads what they show and
 // presses their buttons. Output is line-based so shell tests can grep it.
 //
-//   robot box [--press ID] [--timeout MS]      wait for a message box
+//   robot box [--press ID] [--text TEXT] [--timeout MS]
+//                                              wait for a message box (one whose text holds TEXT)
 //   robot dialog [--press-ok] [--wait-enabled] [--wait-text TEXT] [--timeout MS]
 //   robot gone [--timeout MS]                  wait until no box or dialog is shown
+//   robot close [--timeout MS]                 ask the progress dialog to close (WM_CLOSE, as the
+//                                              taskbar's Close does)
+//   robot key escape|return|tab|space|alt-f4 [--timeout MS]
+//                                              a key pressed in the progress dialog: posted to the
+//                                              control that has the keyboard focus
 //   robot shot FILE.bmp [--wait-enabled] [--wait-text TEXT] [--timeout MS]
 //                                              save the progress dialog as a 24-bit BMP
 //   robot hold FILE [--timeout MS]             keep FILE open for deleting (sharing all but
@@ -63,6 +69,7 @@ enum class Kind { Box, Dialog };
 struct Search {
     Kind kind;
     HWND found;
+    const char* text = nullptr;  // a box's text must hold it, when given
 };
 
 BOOL CALLBACK findTopWindow(HWND window, LPARAM param) {
@@ -71,14 +78,16 @@ BOOL CALLBACK findTopWindow(HWND window, LPARAM param) {
     int marker = search->kind == Kind::Box ? kBoxTextId : kDialogLogId;
     // The controls do not exist yet while WM_INITDIALOG runs.
     if (!GetDlgItem(window, marker)) return TRUE;
+    if (search->text && windowText(GetDlgItem(window, kBoxTextId)).find(search->text) == std::string::npos)
+        return TRUE;
     search->found = window;
     return FALSE;
 }
 
-HWND waitFor(Kind kind, DWORD timeoutMs) {
+HWND waitFor(Kind kind, DWORD timeoutMs, const char* text = nullptr) {
     DWORD start = GetTickCount();
     for (;;) {
-        Search search = {kind, nullptr};
+        Search search = {kind, nullptr, text};
         EnumWindows(findTopWindow, reinterpret_cast<LPARAM>(&search));
         if (search.found) {
             Sleep(100);  // let the window finish painting its controls
@@ -179,8 +188,8 @@ void press(HWND dialog, int id) {
     else PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 
-int runBox(int pressId, DWORD timeoutMs) {
-    HWND box = waitFor(Kind::Box, timeoutMs);
+int runBox(int pressId, const char* text, DWORD timeoutMs) {
+    HWND box = waitFor(Kind::Box, timeoutMs, text);
     if (!box) {
         std::printf("error: no message box\n");
         return 1;
@@ -197,6 +206,62 @@ int runBox(int pressId, DWORD timeoutMs) {
         DWORD start = GetTickCount();
         while (IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < timeoutMs) Sleep(20);
     }
+    return 0;
+}
+
+// The window that has the keyboard focus in the dialog's thread.
+HWND focusOf(HWND dialog) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+int runClose(DWORD timeoutMs) {
+    HWND dialog = waitFor(Kind::Dialog, timeoutMs);
+    if (!dialog) {
+        std::printf("error: no progress dialog\n");
+        return 1;
+    }
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    std::printf("closed: %s\n", escaped(windowText(dialog)).c_str());
+    return 0;
+}
+
+// A key as the system delivers it: a key-down message in the queue of the
+// dialog's thread, for the control with the focus (the dialog itself when
+// none has it). Alt+F4 comes as a system key with the Alt bit set.
+int runKey(const std::string& name, DWORD timeoutMs) {
+    static const struct {
+        const char* name;
+        UINT key;
+    } keys[] = {{"escape", VK_ESCAPE}, {"return", VK_RETURN}, {"tab", VK_TAB}, {"space", VK_SPACE}, {"alt-f4", VK_F4}};
+    UINT key = 0;
+    for (const auto& k : keys)
+        if (name == k.name) key = k.key;
+    if (!key) {
+        std::fprintf(stderr, "robot: unknown key %s\n", name.c_str());
+        return 2;
+    }
+    HWND dialog = waitFor(Kind::Dialog, timeoutMs);
+    if (!dialog) {
+        std::printf("error: no progress dialog\n");
+        return 1;
+    }
+    HWND target = focusOf(dialog);
+    if (!target || (target != dialog && !IsChild(dialog, target))) target = dialog;
+    UINT scan = MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
+    LPARAM down = 1 | (LPARAM(scan) << 16);
+    if (key == VK_F4) {
+        const LPARAM altDown = LPARAM(1) << 29;
+        PostMessageA(target, WM_SYSKEYDOWN, key, down | altDown);
+        PostMessageA(target, WM_SYSKEYUP, key, down | altDown | (LPARAM(3) << 30));
+    } else {
+        PostMessageA(target, WM_KEYDOWN, key, down);
+        if (key == VK_SPACE) PostMessageA(target, WM_CHAR, ' ', down);
+        PostMessageA(target, WM_KEYUP, key, down | (LPARAM(3) << 30));
+    }
+    std::printf("key: %s to %d\n", name.c_str(), target == dialog ? 0 : GetDlgCtrlID(target));
     return 0;
 }
 
@@ -220,6 +285,8 @@ int runDialog(bool pressOk, bool waitEnabled, const char* waitText, DWORD timeou
     std::printf("log: %s\n", escaped(windowText(log)).c_str());
     std::printf("caret: %lu\n", static_cast<unsigned long>(selEnd));
     std::printf("ok: %s\n", IsWindowEnabled(ok) ? "enabled" : "disabled");
+    HWND focus = focusOf(dialog);
+    std::printf("focus: %d\n", focus ? GetDlgCtrlID(focus) : 0);
     std::fflush(stdout);
     if (pressOk) {
         press(dialog, IDOK);
@@ -472,7 +539,7 @@ int runHold(const char* path, bool exclusive, DWORD timeoutMs) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: robot box|dialog|gone|shot|hold|manifest [options]\n");
+        std::fprintf(stderr, "usage: robot box|dialog|gone|close|key|shot|hold|manifest|trace [options]\n");
         return 2;
     }
     std::string command = argv[1];
@@ -497,9 +564,12 @@ int main(int argc, char** argv) {
     int pressId = 0;
     bool pressOk = false, waitEnabled = false, exclusive = false;
     const char* waitText = nullptr;
+    const char* boxText = nullptr;
     const char* shotPath = nullptr;
+    const char* keyName = nullptr;
     int first = 2;
     if (command == "shot" && argc > 2) shotPath = argv[first++];
+    if (command == "key" && argc > 2) keyName = argv[first++];
     const char* holdPath = nullptr;
     if (command == "hold" && argc > 2) holdPath = argv[first++];
     for (int i = first; i < argc; ++i) {
@@ -510,13 +580,16 @@ int main(int argc, char** argv) {
         else if (arg == "--exclusive") exclusive = true;
         else if (arg == "--wait-enabled") waitEnabled = true;
         else if (arg == "--wait-text" && i + 1 < argc) waitText = argv[++i];
+        else if (arg == "--text" && i + 1 < argc) boxText = argv[++i];
         else {
             std::fprintf(stderr, "robot: unknown argument %s\n", arg.c_str());
             return 2;
         }
     }
     if (command == "hold" && holdPath) return runHold(holdPath, exclusive, timeoutMs);
-    if (command == "box") return runBox(pressId, timeoutMs);
+    if (command == "box") return runBox(pressId, boxText, timeoutMs);
+    if (command == "close") return runClose(timeoutMs);
+    if (command == "key" && keyName) return runKey(keyName, timeoutMs);
     if (command == "dialog") return runDialog(pressOk, waitEnabled, waitText, timeoutMs);
     if (command == "gone") return runGone(timeoutMs);
     if (command == "shot" && shotPath) return runShot(shotPath, waitEnabled, waitText, timeoutMs);
