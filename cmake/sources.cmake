@@ -7,6 +7,7 @@ set(PORTABLE_SOURCES
   app/patch_context.cpp
   package/entry_enumeration.cpp
   ui/running_text.cpp
+  ui/string_language.cpp
   package/pe_image.cpp
   package/resource_directory.cpp
   app/version_number.cpp
@@ -112,6 +113,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/file_sink_test.cpp
   tests/native/delta_encoder_test.cpp
   tests/native/running_text_test.cpp
+  tests/native/string_language_test.cpp
   tests/native/patch_context_test.cpp
   tests/native/entry_enumeration_test.cpp
   tests/native/animation_clip_test.cpp

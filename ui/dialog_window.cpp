@@ -94,7 +94,7 @@ void DialogWindow::setStatusTextV(const char* format, va_list args) {
 
 void DialogWindow::appendLineV(int stringId, va_list args) {
     char format[kStringBufferSize];
-    if (LoadStringA(instance, static_cast<UINT>(stringId), format, sizeof format) <= 0) format[0] = '\0';
+    loadString(instance, stringId, format, sizeof format);
     char line[kLineBufferSize];
     size_t lineLength = formatRunningTextLine(line, sizeof line, format, args);
 
