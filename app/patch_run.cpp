@@ -78,6 +78,7 @@ void endFailedRun(HINSTANCE instance, ProgressWindow* progress, int stringId, ..
     va_list args;
     va_start(args, stringId);
     if (progress) {
+        progress->showOutcome(kStrStoppedTitle);
         progress->appendLineV(stringId, args);
         progress->waitForOk(true);
     } else {
@@ -214,11 +215,13 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     }
 
     setStatusText(progress, "");
-    if (progress) progress->stopAnimation();
-    if (versions.hasAddonName)
+    if (versions.hasAddonName) {
+        if (progress) progress->showOutcome(kStrAddonDoneTitle, versions.addonName);
         appendLine(progress, kStrAddonInstalled, versions.addonName);
-    else
+    } else {
+        if (progress) progress->showOutcome(kStrPatchDoneTitle, versions.packageText);
         appendLine(progress, kStrPatchApplied, versions.packageText);
+    }
     waitForOk(progress, true);
     state.image.release();
     return 0;

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <cstdarg>
+
 ProgressWindow::~ProgressWindow() = default;
 
 int ProgressWindow::handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -23,4 +25,12 @@ void ProgressWindow::workDone(uint64_t bytes) {
     if (bytesSincePump < kPumpInterval) return;
     bytesSincePump = 0;
     pumpMessages();
+}
+
+void ProgressWindow::showOutcome(int titleId, ...) {
+    stopAnimation();
+    va_list args;
+    va_start(args, titleId);
+    setTitleV(titleId, args);
+    va_end(args);
 }

@@ -13,6 +13,9 @@ public:
     ~ProgressWindow() override;
     int handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
     void stopAnimation();
+    // The run has ended: the animation stops, so nothing looks busy any
+    // more, and the caption becomes string `titleId` with its arguments.
+    void showOutcome(int titleId, ...);
     // Long work done in blocks: the window is served once every
     // kPumpInterval bytes, so it repaints and takes a cancel.
     void workDone(uint64_t bytes);

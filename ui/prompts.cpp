@@ -38,6 +38,7 @@ int askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, int strin
 
 void reportError(ProgressWindow* progress, int phase, const char* fileText) {
     if (progress) {
+        progress->showOutcome(kStrStoppedTitle);
         progress->appendLine(kStrInstallError, fileText, phase);
         progress->waitForOk(true);
         return;

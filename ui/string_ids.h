@@ -26,7 +26,10 @@ enum StringId {
     kStrEntryError = 21,           // %s entry name
     kStrConfirmCancel = 22,        // no arguments; Yes/No question
     kStrPatchCancelled = 23,       // %s package
+    kStrPatchDoneTitle = 24,       // %s package; caption after success
+    kStrAddonDoneTitle = 25,       // %s add-on name; caption after success
+    kStrStoppedTitle = 26,         // no arguments; caption after a failure
 };
 
 constexpr int kFirstStringId = 1;
-constexpr int kLastStringId = 23;
+constexpr int kLastStringId = 26;

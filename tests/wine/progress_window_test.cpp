@@ -72,6 +72,19 @@ TEST_F(ProgressWindowTest, ShowsCaptionStatusAndRunningTextWithTheCaretAtTheEnd)
     EXPECT_EQ(robotField(output, "ok"), "disabled");
 }
 
+// A long path in the status line is drawn on one line, shortened in its
+// middle; the control still holds the whole text.
+TEST_F(ProgressWindowTest, StatusLineShortensALongPathInsteadOfWrapping) {
+    LONG style = GetWindowLongA(progress->statusControl, GWL_STYLE);
+    EXPECT_EQ(style & SS_TYPEMASK, SS_LEFT);
+    EXPECT_EQ(style & SS_ELLIPSISMASK, SS_PATHELLIPSIS);
+    std::string path = "DATA\\" + std::string(40, 'S') + "\\" + std::string(40, 'T') + "\\MAP.DAT";
+    progress->setStatusText("%s", path.c_str());
+    char text[512];
+    GetWindowTextA(progress->statusControl, text, sizeof text);
+    EXPECT_EQ(text, path);
+}
+
 TEST_F(ProgressWindowTest, CutsCaptionAndStatusLineAt511Characters) {
     std::string name(600, 'n');
     progress->setTitle(kStrAddonTitle, name.c_str());
@@ -254,6 +267,31 @@ TEST_F(ProgressWindowTest, AnimationPlaysUntilStopped) {
     progress->stopAnimation();
     EXPECT_FALSE(SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELONG(0, 0xFFFF)))
         << "after stopAnimation no clip is open";
+}
+
+// Whatever the outcome, the animation stops with it and the caption says it.
+TEST_F(ProgressWindowTest, ShowOutcomeStopsTheAnimationAndSetsTheCaption) {
+    struct Case {
+        int titleId;
+        const char* argument;
+        const char* caption;
+    } cases[] = {
+        {kStrPatchDoneTitle, "1.91", "Orvane: Version 1.91 has been installed."},
+        {kStrAddonDoneTitle, "Ember Pack", "Orvane: Addon Ember Pack has been installed."},
+        {kStrStoppedTitle, "", "Orvane: The patch has stopped. See the report below."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        TearDown();
+        SetUp();
+        HWND animation = GetDlgItem(dialog, kAnimationControlId);
+        ASSERT_TRUE(SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELONG(0, 0xFFFF)));
+        progress->showOutcome(c.titleId, c.argument);
+        EXPECT_FALSE(SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELONG(0, 0xFFFF)));
+        char caption[512];
+        GetWindowTextA(dialog, caption, sizeof caption);
+        EXPECT_STREQ(caption, c.caption);
+    }
 }
 
 TEST(OptionalProgress, AbsentWindowTakesEveryOperationAndWaitsForNothing) {

@@ -15,7 +15,7 @@ addon_run_tests() {
   local game=$work/game
   make_game "$game" 1.85
   run_to_the_end "$work/addon.exe"
-  check "add-on: caption" "$(field caption "$DIALOG")" "Orvane: Installing addon Ember Pack."
+  check "add-on: caption says the outcome" "$(field caption "$DIALOG")" "Orvane: Addon Ember Pack has been installed."
   check "add-on: report" "$(field log "$DIALOG")" \
     'Orvane: Installing addon Ember Pack.\r\nNote: No CRC information about file DATA\\EMBERPACK.PAK, version 1.91.\r\nOrvane addon installed: Ember Pack.\r\n'
   check "add-on: exit code" "$PATCH_RC" "0"
