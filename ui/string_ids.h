@@ -29,7 +29,16 @@ enum StringId {
     kStrPatchDoneTitle = 24,       // %s package; caption after success
     kStrAddonDoneTitle = 25,       // %s add-on name; caption after success
     kStrStoppedTitle = 26,         // no arguments; caption after a failure
+    // Platform failures at start-up, and the system-error box's caption.
+    kStrCannotOpenOwnFile = 27,   // no arguments
+    kStrCannotMapOwnFile = 28,    // no arguments
+    kStrCannotViewOwnFile = 29,   // no arguments
+    kStrUnrecognizedFormat = 30,  // no arguments
+    kStrInvalidExe = 31,          // no arguments
+    kStrNoResources = 32,         // no arguments
+    kStrNoDataResources = 33,     // no arguments
+    kStrErrorCaption = 34,        // no arguments
 };
 
 constexpr int kFirstStringId = 1;
-constexpr int kLastStringId = 26;
+constexpr int kLastStringId = 34;

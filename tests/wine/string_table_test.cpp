@@ -52,7 +52,9 @@ TEST(StringTable, EveryLanguageHasEveryIdWithTheNeutralArguments) {
             std::wstring translated;
             ASSERT_TRUE(loadExact(id, language, translated)) << "language " << language << " id " << id;
             EXPECT_EQ(conversions(neutral), conversions(translated)) << "language " << language << " id " << id;
-            if (id != kStrCaption) {
+            // The caption is a name; "Error" is also the Spanish word.
+            bool mayEqual = id == kStrCaption || (id == kStrErrorCaption && language == 3082);
+            if (!mayEqual) {
                 EXPECT_NE(neutral, translated) << "language " << language << " id " << id;
             }
         }

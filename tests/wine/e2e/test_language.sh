@@ -34,19 +34,20 @@ language_tests() {
   local saved_locpath=${LOCPATH-}
   export LOCPATH=$ORVANE_ROOT/build/locales
 
-  # locale | the box for a newer game | the first line of the progress window
+  # locale | the box for a newer game | the first line of the progress
+  # window | the box of a program without a package (once a fixed English text)
   local cases=(
-    "en_US.UTF-8|The version of Orvane (1.92) \\nis more recent than this patch version (1.91).|Verifying Orvane, version 1.85..."
-    "de_DE.UTF-8|Die Orvane-Version (1.92) \\nist neuer als diese Patch-Version (1.91).|Orvane wird überprüft, Version 1.85..."
-    "fr_FR.UTF-8|La version d'Orvane (1.92) \\nest plus récente que la version de ce patch (1.91).|Vérification d'Orvane, version 1.85..."
-    "it_IT.UTF-8|La versione di Orvane (1.92) \\nè più recente di questa versione della patch (1.91).|Verifica di Orvane, versione 1.85..."
-    "es_ES.UTF-8|La versión de Orvane (1.92) \\nes más reciente que la versión de este parche (1.91).|Verificando Orvane, versión 1.85..."
-    "de_AT.UTF-8|Die Orvane-Version (1.92) \\nist neuer als diese Patch-Version (1.91).|Orvane wird überprüft, Version 1.85..."
-    "pl_PL.UTF-8|The version of Orvane (1.92) \\nis more recent than this patch version (1.91).|Verifying Orvane, version 1.85..."
+    "en_US.UTF-8|The version of Orvane (1.92) \\nis more recent than this patch version (1.91).|Verifying Orvane, version 1.85...|DATA Resources not found."
+    "de_DE.UTF-8|Die Orvane-Version (1.92) \\nist neuer als diese Patch-Version (1.91).|Orvane wird überprüft, Version 1.85...|Keine DATA-Ressourcen gefunden."
+    "fr_FR.UTF-8|La version d'Orvane (1.92) \\nest plus récente que la version de ce patch (1.91).|Vérification d'Orvane, version 1.85...|Ressources DATA introuvables."
+    "it_IT.UTF-8|La versione di Orvane (1.92) \\nè più recente di questa versione della patch (1.91).|Verifica di Orvane, versione 1.85...|Risorse DATA non trovate."
+    "es_ES.UTF-8|La versión de Orvane (1.92) \\nes más reciente que la versión de este parche (1.91).|Verificando Orvane, versión 1.85...|No se encontraron recursos DATA."
+    "de_AT.UTF-8|Die Orvane-Version (1.92) \\nist neuer als diese Patch-Version (1.91).|Orvane wird überprüft, Version 1.85...|Keine DATA-Ressourcen gefunden."
+    "pl_PL.UTF-8|The version of Orvane (1.92) \\nis more recent than this patch version (1.91).|Verifying Orvane, version 1.85...|DATA Resources not found."
   )
-  local entry locale box_text first_line box
+  local entry locale box_text first_line bare_text box
   for entry in "${cases[@]}"; do
-    IFS='|' read -r locale box_text first_line <<<"$entry"
+    IFS='|' read -r locale box_text first_line bare_text <<<"$entry"
     if ! make_locale "$locale"; then
       check "language $locale: locale compiled" "no" "yes"
       continue
@@ -56,6 +57,11 @@ language_tests() {
     box=$(in_language "$locale" robot box --press 1 --timeout 30000 | iconv -f CP1252 -t UTF-8)
     finish_patch
     check "language $locale: refusal box" "$(field text "$box")" "$box_text"
+
+    in_language "$locale" start_patch "$E2E_BUILD/OrvanePatch.exe"
+    box=$(in_language "$locale" robot box --press 1 --timeout 30000 | iconv -f CP1252 -t UTF-8)
+    finish_patch
+    check "language $locale: box of a program without a package" "$(field text "$box")" "$bare_text"
 
     make_game "$work/game" 1.85
     cp -r "$work/old/DATA" "$work/game/"
