@@ -47,7 +47,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         work(*progress, 500);
     }
     progress->setStatusText("");
-    progress->stopAnimation();
+    progress->showOutcome(kStrPatchDoneTitle, "1.91");
     progress->appendLine(kStrPatchApplied, "1.91");
     progress->waitForOk(true);
     delete progress;

@@ -3,24 +3,6 @@
 # that language; a regional variant speaks its language, and a language the
 # patch does not have speaks English.
 
-# make_locale NAME: the C library's locale NAME (de_DE.UTF-8) compiled into
-# build/locales, which LOCPATH points at; machines need not have it installed.
-make_locale() {
-  local dir=$ORVANE_ROOT/build/locales
-  [ -d "$dir/$1" ] && return 0
-  mkdir -p "$dir"
-  localedef -i "${1%%.*}" -f UTF-8 "$dir/$1" >/dev/null 2>&1
-  [ -d "$dir/$1" ]
-}
-
-# in_language LOCALE COMMAND...: runs COMMAND with the user's language set
-# (LOCPATH must already name build/locales).
-in_language() {
-  local locale=$1
-  shift
-  LANG=$locale LC_ALL=$locale "$@"
-}
-
 language_tests() {
   local work=$E2E_WORK/language
   rm -rf "$work"
@@ -32,7 +14,7 @@ language_tests() {
   "$E2E_ORVPACK" diff "$work/old" "$work/new" --from 1.85 --to 1.91 -o "$work/pkg" >/dev/null 2>&1
   build_patch "$work/pkg" "$work/patch.exe"
   local saved_locpath=${LOCPATH-}
-  export LOCPATH=$ORVANE_ROOT/build/locales
+  export LOCPATH=$ORVANE_LOCALES
 
   # locale | the box for a newer game | the first line of the progress
   # window | the box of a program without a package (once a fixed English text)
