@@ -24,21 +24,22 @@ enum StringId {
     kStrVersionRequired = 19,      // %d.%02d required, %d.%02d installed
     kStrOptionalFileDamaged = 20,  // %s path, %08x expected, %08x computed
     kStrEntryError = 21,           // %s entry name
-    kStrConfirmCancel = 22,        // no arguments; Yes/No question
-    kStrPatchCancelled = 23,       // %s package
-    kStrPatchDoneTitle = 24,       // %s package; caption after success
-    kStrAddonDoneTitle = 25,       // %s add-on name; caption after success
-    kStrStoppedTitle = 26,         // no arguments; caption after a failure
+    kStrPathTooLong = 22,          // %s full path
+    kStrConfirmCancel = 23,        // no arguments; Yes/No question
+    kStrPatchCancelled = 24,       // %s package
+    kStrPatchDoneTitle = 25,       // %s package; caption after success
+    kStrAddonDoneTitle = 26,       // %s add-on name; caption after success
+    kStrStoppedTitle = 27,         // no arguments; caption after a failure
     // Platform failures at start-up, and the system-error box's caption.
-    kStrCannotOpenOwnFile = 27,   // no arguments
-    kStrCannotMapOwnFile = 28,    // no arguments
-    kStrCannotViewOwnFile = 29,   // no arguments
-    kStrUnrecognizedFormat = 30,  // no arguments
-    kStrInvalidExe = 31,          // no arguments
-    kStrNoResources = 32,         // no arguments
-    kStrNoDataResources = 33,     // no arguments
-    kStrErrorCaption = 34,        // no arguments
+    kStrCannotOpenOwnFile = 28,   // no arguments
+    kStrCannotMapOwnFile = 29,    // no arguments
+    kStrCannotViewOwnFile = 30,   // no arguments
+    kStrUnrecognizedFormat = 31,  // no arguments
+    kStrInvalidExe = 32,          // no arguments
+    kStrNoResources = 33,         // no arguments
+    kStrNoDataResources = 34,     // no arguments
+    kStrErrorCaption = 35,        // no arguments
 };
 
 constexpr int kFirstStringId = 1;
-constexpr int kLastStringId = 34;
+constexpr int kLastStringId = 35;
