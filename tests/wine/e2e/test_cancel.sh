@@ -126,3 +126,50 @@ cancel_tests() {
 }
 
 cancel_tests
+
+# The large sample, whose 180 MB map takes a while to rebuild: while it is
+# rebuilt the window answers (it is served inside the long delta), and
+# Escape then cancels the rebuild itself. The map keeps its old bytes,
+# nothing is left beside it, and the next run finishes the patch.
+cancel_large_tests() {
+  local work=$E2E_WORK/cancel_large
+  rm -rf "$work"
+  mkdir -p "$work"
+  "$ORVANE_ROOT/build/host/sample_game" "$work/out" --large >/dev/null
+  "$E2E_ORVPACK" diff "$work/out/game-1.85" "$work/out/game-1.91" --from 1.85 --to 1.91 -o "$work/pkg" >/dev/null 2>&1
+  build_patch "$work/pkg" "$work/patch.exe"
+  local game=$work/game old=$work/out/game-1.85 new=$work/out/game-1.91
+  local map=MAPS/EMBERLINE.MAP final_size partial confirm dialog box
+  final_size=$(stat -c %s "$new/$map")
+  install_copy "$old" "$game"
+  launch_patch "$work/patch.exe"
+  robot status 'MAPS\EMBERLINE.MAP' --timeout 120000 >/dev/null
+  check "long delta: the window answers while the map is rebuilt" "$(field answered "$(robot ping --timeout 60000)")" "yes"
+  partial=$(stat -c %s "$game/$map.tmp" 2>/dev/null || echo 0)
+  check "long delta: the map was still being rebuilt" "$([ "$partial" -lt "$final_size" ] && echo yes)" "yes"
+  robot dialog --wait-enabled --press-ok --timeout 120000 >/dev/null
+  wait_patch
+
+  # Escape pressed the moment the status line names the map.
+  install_copy "$old" "$game"
+  launch_patch "$work/patch.exe"
+  robot key escape --when-status 'MAPS\EMBERLINE.MAP' --timeout 120000 >/dev/null
+  confirm=$(robot box --text "$CANCEL_QUESTION" --timeout 60000)
+  dialog=$(robot dialog)
+  robot box --text "$CANCEL_QUESTION" --press 6 >/dev/null
+  box=$(robot box --press 1 --timeout 60000)
+  wait_patch
+  check "long delta: Escape asks" "$(field buttons "$confirm")" "6,7"
+  check "long delta: asked while the map was rebuilt" "$(field status "$dialog")" 'MAPS\\EMBERLINE.MAP'
+  check "long delta: box" "$(field text "$box")" "$CANCELLED_BOX"
+  check "long delta: exit code" "$PATCH_RC" "2"
+  check "long delta: the map keeps its old bytes" "$(cmp -s "$game/$map" "$old/$map" && echo old)" "old"
+  check "long delta: nothing left beside the files" "$(leftovers "$game")" ""
+  run_to_the_end "$work/patch.exe"
+  check "long delta: the next run succeeds" "$PATCH_RC" "0"
+  check "long delta: the next run finishes the game" "$(python3 "$E2E_HERE/same_tree.py" "$game" "$new")" "same"
+  remove_game_key
+  rm -rf "$work"
+}
+
+cancel_large_tests

@@ -6,11 +6,17 @@
 //                                              wait for a message box (one whose text holds TEXT)
 //   robot dialog [--press-ok] [--wait-enabled] [--wait-text TEXT] [--timeout MS]
 //   robot gone [--timeout MS]                  wait until no box or dialog is shown
+//   robot status TEXT [--timeout MS]           wait until the progress dialog's status line reads
+//                                              TEXT (read without a message, so a busy patcher
+//                                              cannot hold the robot up)
+//   robot ping [--timeout MS]                  send the progress dialog a message that it
+//                                              answers only when its thread serves its window
 //   robot close [--timeout MS]                 ask the progress dialog to close (WM_CLOSE, as the
 //                                              taskbar's Close does)
-//   robot key escape|return|tab|space|alt-f4 [--timeout MS]
+//   robot key escape|return|tab|space|alt-f4 [--when-status TEXT] [--timeout MS]
 //                                              a key pressed in the progress dialog: posted to the
-//                                              control that has the keyboard focus
+//                                              control that has the keyboard focus (as soon as the
+//                                              status line reads TEXT, when given)
 //   robot shot FILE.bmp [--wait-enabled] [--wait-text TEXT] [--timeout MS]
 //                                              save the progress dialog as a 24-bit BMP
 //   robot hold FILE [--timeout MS]             keep FILE open for deleting (sharing all but
@@ -217,6 +223,46 @@ HWND focusOf(HWND dialog) {
     return info.hwndFocus;
 }
 
+// Polls the status line of `dialog` until it reads exactly `text`.
+bool waitForStatus(HWND dialog, const char* text, DWORD timeoutMs) {
+    HWND status = GetDlgItem(dialog, kDialogStatusId);
+    DWORD start = GetTickCount();
+    for (;;) {
+        char shown[512] = {};
+        GetWindowTextA(status, shown, sizeof shown);
+        if (std::strcmp(shown, text) == 0) {
+            std::printf("status: %s\n", escaped(shown).c_str());
+            return true;
+        }
+        if (GetTickCount() - start > timeoutMs) {
+            std::printf("error: the status line never read %s\n", text);
+            return false;
+        }
+        Sleep(2);
+    }
+}
+
+int runStatus(const char* text, DWORD timeoutMs) {
+    HWND dialog = waitFor(Kind::Dialog, timeoutMs);
+    if (!dialog) {
+        std::printf("error: no progress dialog\n");
+        return 1;
+    }
+    return waitForStatus(dialog, text, timeoutMs) ? 0 : 1;
+}
+
+int runPing(DWORD timeoutMs) {
+    HWND dialog = waitFor(Kind::Dialog, timeoutMs);
+    if (!dialog) {
+        std::printf("error: no progress dialog\n");
+        return 1;
+    }
+    DWORD_PTR result = 0;
+    bool answered = SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) != 0;
+    std::printf("answered: %s\n", answered ? "yes" : "no");
+    return answered ? 0 : 1;
+}
+
 int runClose(DWORD timeoutMs) {
     HWND dialog = waitFor(Kind::Dialog, timeoutMs);
     if (!dialog) {
@@ -231,7 +277,7 @@ int runClose(DWORD timeoutMs) {
 // A key as the system delivers it: a key-down message in the queue of the
 // dialog's thread, for the control with the focus (the dialog itself when
 // none has it). Alt+F4 comes as a system key with the Alt bit set.
-int runKey(const std::string& name, DWORD timeoutMs) {
+int runKey(const std::string& name, const char* whenStatus, DWORD timeoutMs) {
     static const struct {
         const char* name;
         UINT key;
@@ -248,6 +294,7 @@ int runKey(const std::string& name, DWORD timeoutMs) {
         std::printf("error: no progress dialog\n");
         return 1;
     }
+    if (whenStatus && !waitForStatus(dialog, whenStatus, timeoutMs)) return 1;
     HWND target = focusOf(dialog);
     if (!target || (target != dialog && !IsChild(dialog, target))) target = dialog;
     UINT scan = MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
@@ -570,6 +617,8 @@ int main(int argc, char** argv) {
     int first = 2;
     if (command == "shot" && argc > 2) shotPath = argv[first++];
     if (command == "key" && argc > 2) keyName = argv[first++];
+    const char* statusText = nullptr;
+    if (command == "status" && argc > 2) statusText = argv[first++];
     const char* holdPath = nullptr;
     if (command == "hold" && argc > 2) holdPath = argv[first++];
     for (int i = first; i < argc; ++i) {
@@ -581,6 +630,7 @@ int main(int argc, char** argv) {
         else if (arg == "--wait-enabled") waitEnabled = true;
         else if (arg == "--wait-text" && i + 1 < argc) waitText = argv[++i];
         else if (arg == "--text" && i + 1 < argc) boxText = argv[++i];
+        else if (arg == "--when-status" && i + 1 < argc) statusText = argv[++i];
         else {
             std::fprintf(stderr, "robot: unknown argument %s\n", arg.c_str());
             return 2;
@@ -589,7 +639,9 @@ int main(int argc, char** argv) {
     if (command == "hold" && holdPath) return runHold(holdPath, exclusive, timeoutMs);
     if (command == "box") return runBox(pressId, boxText, timeoutMs);
     if (command == "close") return runClose(timeoutMs);
-    if (command == "key" && keyName) return runKey(keyName, timeoutMs);
+    if (command == "ping") return runPing(timeoutMs);
+    if (command == "status" && statusText) return runStatus(statusText, timeoutMs);
+    if (command == "key" && keyName) return runKey(keyName, statusText, timeoutMs);
     if (command == "dialog") return runDialog(pressOk, waitEnabled, waitText, timeoutMs);
     if (command == "gone") return runGone(timeoutMs);
     if (command == "shot" && shotPath) return runShot(shotPath, waitEnabled, waitText, timeoutMs);
