@@ -47,3 +47,8 @@ target_link_libraries(bench_startup_probe PRIVATE psapi)
 target_link_options(bench_startup_probe PRIVATE -static -static-libgcc -static-libstdc++)
 add_executable(bench_trivial_box WIN32 tools/bench/trivial_box.cpp)
 target_link_options(bench_trivial_box PRIVATE -mwindows ${WIN32_LINK_FLAGS})
+
+# What serving the progress window during a long rebuild costs (make bench).
+add_executable(bench_window_alive tools/bench/window_alive.cpp resources/patcher.rc)
+target_link_libraries(bench_window_alive PRIVATE orvane_win32)
+target_link_options(bench_window_alive PRIVATE -static -static-libgcc -static-libstdc++)

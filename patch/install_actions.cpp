@@ -118,7 +118,7 @@ int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
     DeltaPaths paths;
     if (!buildDeltaPaths(context->installDir, rest, paths)) return failPass(context, name);
     setStatusText(context->progress, "%s", paths.shownName());
-    pumpMessages(context->progress);
+    keepAlive(context->progress);
     if (runCancelled(context->progress)) return 0;
 
     if (isRemovalDelta(name, context)) {

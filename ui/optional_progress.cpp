@@ -44,6 +44,10 @@ bool runCancelled(const ProgressWindow* progress) {
     return progress && progress->cancelRequested();
 }
 
+void keepAlive(ProgressWindow* progress) {
+    if (progress) progress->keepAlive();
+}
+
 bool continueWork(ProgressWindow* progress, size_t bytes) {
     if (!progress) return true;
     progress->workDone(bytes);

@@ -20,6 +20,8 @@ bool dialogEnded(const ProgressWindow* progress);
 // True once the player has confirmed that the run is to be cancelled. Passes
 // stop at their next safe point, before they change another file.
 bool runCancelled(const ProgressWindow* progress);
+// Between two pieces of work: serves the window every few milliseconds.
+void keepAlive(ProgressWindow* progress);
 // Long work reports each block of output here: the window is served every
 // few MiB. False once the run is cancelled; the work then stops.
 bool continueWork(ProgressWindow* progress, size_t bytes);

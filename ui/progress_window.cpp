@@ -24,6 +24,13 @@ void ProgressWindow::workDone(uint64_t bytes) {
     bytesSincePump += bytes;
     if (bytesSincePump < kPumpInterval) return;
     bytesSincePump = 0;
+    keepAlive();
+}
+
+void ProgressWindow::keepAlive() {
+    DWORD now = GetTickCount();
+    if (now - lastPump < kPumpMilliseconds) return;
+    lastPump = now;
     pumpMessages();
 }
 
