@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/patch_context.h"
+#include "app/run_plan.h"
 #include "app/startup.h"
 #include "package/entry_enumeration.h"
 #include "package/pe_image.h"
@@ -133,6 +134,10 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     setUpPatchContext(context, state.installedVersion, versions.packageVersion, progress, &state.package,
                       state.gameFolder, state.installedText);
     setTitleAndLine(progress, true, state);
+    if (progress) {
+        RunPlan plan = planRun(state, context);
+        progress->planRun(plan.bytes, plan.items);
+    }
 
     if (!state.alreadyAtVersion && !versions.hasAddonName) {
         appendLine(progress, kStrVerifying, state.installedMajor, state.installedMinor);
@@ -216,10 +221,10 @@ int runPatch(HINSTANCE instance, StartupState& state) {
 
     setStatusText(progress, "");
     if (versions.hasAddonName) {
-        if (progress) progress->showOutcome(kStrAddonDoneTitle, versions.addonName);
+        if (progress) progress->showSuccess(kStrAddonDoneTitle, versions.addonName);
         appendLine(progress, kStrAddonInstalled, versions.addonName);
     } else {
-        if (progress) progress->showOutcome(kStrPatchDoneTitle, versions.packageText);
+        if (progress) progress->showSuccess(kStrPatchDoneTitle, versions.packageText);
         appendLine(progress, kStrPatchApplied, versions.packageText);
     }
     waitForOk(progress, true);

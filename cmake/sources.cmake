@@ -49,6 +49,7 @@ set(PATCHER_WIN32_SOURCES
   app/game_queries.cpp
   app/startup.cpp
   app/patch_run.cpp
+  app/run_plan.cpp
   ui/message_box.cpp
   ui/string_table.cpp
 )

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/patch_context.h"
+#include "app/run_plan.h"
 #include "package/ascii_case.h"
 #include "package/mapped_file.h"
 #include "package/resource_directory.h"
@@ -115,6 +116,7 @@ int checkEntrySpace(void*, intptr_t, const char* name, PatchContext* context) {
 int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
     const char* rest = stepEntryRest(name, context);
     if (!rest) return 1;
+    WorkItem item(context->progress, deltaEntryBytes(*context->package, name));
     DeltaPaths paths;
     if (!buildDeltaPaths(context->installDir, rest, paths)) return failPass(context, name);
     setStatusText(context->progress, "%s", paths.shownName());
@@ -168,6 +170,7 @@ int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
 
 int copyWholeEntry(void*, intptr_t, const char* name, PatchContext* context) {
     if (!takesEntry(name, context)) return 1;
+    WorkItem item(context->progress, entrySize(name, *context->package));
     const char* rest = name + std::strlen(context->prefix);
     char target[kInstallPathSize];
     int n = std::snprintf(target, sizeof target, "%s%s", context->installDir, rest);

@@ -80,16 +80,26 @@ void DialogWindow::setTitleV(int stringId, va_list args) {
     SetWindowTextA(window, text);
 }
 
+void DialogWindow::showStatus(const char* text) {
+    if (!statusPrefix[0] || !text[0]) {
+        SetWindowTextA(statusControl, text);
+        return;
+    }
+    char shown[kDialogTextSize];
+    std::snprintf(shown, sizeof shown, "%s%s", statusPrefix, text);
+    SetWindowTextA(statusControl, shown);
+}
+
 void DialogWindow::setStatusV(int stringId, va_list args) {
     char text[kDialogTextSize];
     formatStringV(instance, stringId, text, sizeof text, args);
-    SetWindowTextA(statusControl, text);
+    showStatus(text);
 }
 
 void DialogWindow::setStatusTextV(const char* format, va_list args) {
     char text[kDialogTextSize];
     std::vsnprintf(text, sizeof text, format, args);
-    SetWindowTextA(statusControl, text);
+    showStatus(text);
 }
 
 void DialogWindow::appendLineV(int stringId, va_list args) {

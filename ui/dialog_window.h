@@ -52,15 +52,19 @@ public:
     HWND statusControl;
     HWND okButton;
 
+    DialogWindow(const DialogWindow&) = delete;
+    DialogWindow& operator=(const DialogWindow&) = delete;
+
+protected:
+    // Put before every non-empty status line ("File 3 of 40: "); empty for none.
+    char statusPrefix[64] = "";
+
 private:
     // Asks whether to cancel the run; one question at a time.
     void confirmCancel(HWND dialog);
+    void showStatus(const char* text);
 
     bool runInProgress = false;
     bool confirmingCancel = false;
     bool cancelConfirmed = false;
-
-public:
-    DialogWindow(const DialogWindow&) = delete;
-    DialogWindow& operator=(const DialogWindow&) = delete;
 };

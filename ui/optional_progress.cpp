@@ -53,3 +53,11 @@ bool continueWork(ProgressWindow* progress, size_t bytes) {
     progress->workDone(bytes);
     return !progress->cancelRequested();
 }
+
+WorkItem::WorkItem(ProgressWindow* progress, uint64_t bytes) : progress_(progress) {
+    if (progress_) progress_->beginItem(bytes);
+}
+
+WorkItem::~WorkItem() {
+    if (progress_) progress_->endItem();
+}

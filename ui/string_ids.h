@@ -39,7 +39,8 @@ enum StringId {
     kStrNoResources = 33,         // no arguments
     kStrNoDataResources = 34,     // no arguments
     kStrErrorCaption = 35,        // no arguments
+    kStrFileCount = 36,           // %d file number, %d files of the run; before the status line
 };
 
 constexpr int kFirstStringId = 1;
-constexpr int kLastStringId = 35;
+constexpr int kLastStringId = 36;

@@ -85,6 +85,8 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
         bool fits = !entry.overlong && buildGamePath(path, *context, entry.name);
         MappedFile file;
         if (fits) file.open(path, 0, MappedFile::kWholeFile);
+        // A whole file's own check belongs to the copy pass's file.
+        WorkItem item(fileName ? nullptr : progress, file.view ? file.viewLength : 0);
         setStatus(progress, kStrCheckingFile, entry.name);
         pumpMessages(progress);
 

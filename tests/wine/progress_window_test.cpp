@@ -294,6 +294,65 @@ TEST_F(ProgressWindowTest, ShowOutcomeStopsTheAnimationAndSetsTheCaption) {
     }
 }
 
+// The bar follows the bytes of the plan, file by file: within a file it
+// never passes the file's share, it never goes back, and only a success
+// fills it. The status line counts the files.
+TEST_F(ProgressWindowTest, BarAndFileCountFollowThePlan) {
+    HWND bar = GetDlgItem(dialog, kProgressBarId);
+    ASSERT_NE(bar, nullptr);
+    auto shown = [&] { return int(SendMessageA(bar, PBM_GETPOS, 0, 0)); };
+    auto status = [&] {
+        char text[512];
+        GetWindowTextA(progress->statusControl, text, sizeof text);
+        return std::string(text);
+    };
+    progress->planRun(4000, 3);
+    EXPECT_EQ(shown(), 0);
+
+    progress->beginItem(1000);
+    progress->setStatus(kStrCheckingFile, "A.BIN");
+    EXPECT_EQ(status(), "File 1 of 3: Checking file A.BIN");
+    progress->workDone(500);
+    EXPECT_EQ(shown(), 125);
+    progress->workDone(5000);  // more than the file's share
+    EXPECT_EQ(shown(), 250);
+    progress->endItem();
+    EXPECT_EQ(shown(), 250);
+
+    progress->beginItem(3000);
+    progress->setStatusText("%s", "B.BIN");
+    EXPECT_EQ(status(), "File 2 of 3: B.BIN");
+    progress->endItem();
+    EXPECT_EQ(shown(), kProgressBarSteps - 1) << "the end is kept for success";
+
+    progress->beginItem(0);  // a file the plan did not see grows nothing
+    progress->beginItem(0);
+    progress->setStatusText("%s", "C.BIN");
+    EXPECT_EQ(status(), "File 3 of 3: C.BIN") << "never more files than the plan holds";
+    progress->setStatusText("");
+    EXPECT_EQ(status(), "") << "an empty status line stays empty";
+
+    progress->showOutcome(kStrStoppedTitle);
+    EXPECT_EQ(shown(), kProgressBarSteps - 1) << "a failure does not fill the bar";
+    progress->showSuccess(kStrPatchDoneTitle, "1.91");
+    EXPECT_EQ(shown(), kProgressBarSteps);
+    EXPECT_EQ(progress->barPosition(), kProgressBarSteps);
+    progress->setStatusText("%s", "D.BIN");
+    EXPECT_EQ(status(), "D.BIN") << "the count ends with the run";
+}
+
+TEST_F(ProgressWindowTest, WithoutAPlanTheBarStaysAndTheStatusLineHasNoCount) {
+    HWND bar = GetDlgItem(dialog, kProgressBarId);
+    progress->beginItem(100);
+    progress->workDone(100);
+    progress->endItem();
+    progress->setStatusText("%s", "A.BIN");
+    char text[512];
+    GetWindowTextA(progress->statusControl, text, sizeof text);
+    EXPECT_STREQ(text, "A.BIN");
+    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 0);
+}
+
 TEST(OptionalProgress, AbsentWindowTakesEveryOperationAndWaitsForNothing) {
     setStatus(nullptr, kStrCheckingFile, "A.BIN");
     setStatusText(nullptr, "%s", "A.BIN");

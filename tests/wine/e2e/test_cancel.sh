@@ -160,12 +160,21 @@ cancel_large_tests() {
   box=$(robot box --press 1 --timeout 60000)
   wait_patch
   check "long delta: Escape asks" "$(field buttons "$confirm")" "6,7"
-  check "long delta: asked while the map was rebuilt" "$(field status "$dialog")" 'MAPS\\EMBERLINE.MAP'
+  # The status line counts every file the run checks, rebuilds and writes.
+  local files
+  files=$(( $(wc -l <"$work/pkg/CRC/1.85/CRC.CRC") + $(find "$work/pkg/1.85-1.91" "$work/pkg/ALL" -type f | wc -l) ))
+  check "long delta: asked while the map was rebuilt" "$(field status "$dialog" | sed 's/^File [0-9]* of //')" \
+    "$files: MAPS\\\\EMBERLINE.MAP"
+  local bar
+  bar=$(field bar "$dialog")
+  check "long delta: the bar is on its way" "$([ "$bar" -gt 0 ] && [ "$bar" -lt 1000 ] && echo yes)" "yes"
   check "long delta: box" "$(field text "$box")" "$CANCELLED_BOX"
   check "long delta: exit code" "$PATCH_RC" "2"
   check "long delta: the map keeps its old bytes" "$(cmp -s "$game/$map" "$old/$map" && echo old)" "old"
   check "long delta: nothing left beside the files" "$(leftovers "$game")" ""
   run_to_the_end "$work/patch.exe"
+  check "long delta: the bar is full at the end" "$(field bar "$DIALOG")" "1000"
+  check "long delta: the status line is cleared" "$(field status "$DIALOG")" ""
   check "long delta: the next run succeeds" "$PATCH_RC" "0"
   check "long delta: the next run finishes the game" "$(python3 "$E2E_HERE/same_tree.py" "$game" "$new")" "same"
   remove_game_key

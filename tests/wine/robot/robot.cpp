@@ -28,6 +28,7 @@
 //                                              "watching" first so a benchmark can start the patch
 //                                              after it
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,7 @@ const int kBoxTextId = 0xFFFF;
 const int kBoxIconId = 0x0440;
 const int kDialogLogId = 1003;
 const int kDialogStatusId = 1005;
+const int kDialogBarId = 1006;
 
 std::string windowText(HWND window) {
     if (!window) return "";
@@ -223,14 +225,19 @@ HWND focusOf(HWND dialog) {
     return info.hwndFocus;
 }
 
-// Polls the status line of `dialog` until it reads exactly `text`.
+// Polls the status line of `dialog` until it reads exactly `text`, after
+// the count of files if there is one.
 bool waitForStatus(HWND dialog, const char* text, DWORD timeoutMs) {
     HWND status = GetDlgItem(dialog, kDialogStatusId);
     DWORD start = GetTickCount();
     for (;;) {
         char shown[512] = {};
         GetWindowTextA(status, shown, sizeof shown);
-        if (std::strcmp(shown, text) == 0) {
+        // The line may begin with the run's count of files ("File 3 of 40: ").
+        size_t shownLength = std::strlen(shown), textLength = std::strlen(text);
+        bool counted = shownLength >= textLength + 2 && std::strcmp(shown + shownLength - textLength, text) == 0 &&
+                       std::strncmp(shown + shownLength - textLength - 2, ": ", 2) == 0;
+        if (counted || std::strcmp(shown, text) == 0) {
             std::printf("status: %s\n", escaped(shown).c_str());
             return true;
         }
@@ -334,6 +341,8 @@ int runDialog(bool pressOk, bool waitEnabled, const char* waitText, DWORD timeou
     std::printf("ok: %s\n", IsWindowEnabled(ok) ? "enabled" : "disabled");
     HWND focus = focusOf(dialog);
     std::printf("focus: %d\n", focus ? GetDlgCtrlID(focus) : 0);
+    HWND bar = GetDlgItem(dialog, kDialogBarId);
+    if (bar) std::printf("bar: %ld\n", long(SendMessageA(bar, PBM_GETPOS, 0, 0)));
     std::fflush(stdout);
     if (pressOk) {
         press(dialog, IDOK);
