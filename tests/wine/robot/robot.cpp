@@ -17,8 +17,9 @@
 //                                              a key pressed in the progress dialog: posted to the
 //                                              control that has the keyboard focus (as soon as the
 //                                              status line reads TEXT, when given)
-//   robot shot FILE.bmp [--wait-enabled] [--wait-text TEXT] [--timeout MS]
-//                                              save the progress dialog as a 24-bit BMP
+//   robot shot FILE.bmp [--box] [--wait-enabled] [--wait-text TEXT] [--timeout MS]
+//                                              save the progress dialog (or a message box) as a
+//                                              24-bit BMP
 //   robot hold FILE [--timeout MS]             keep FILE open for deleting (sharing all but
 //                                              deletion with others) until MS have passed
 //   robot manifest FILE.exe                    what the system reads from the program's manifest
@@ -392,7 +393,17 @@ bool saveWindowBitmap(HWND window, const char* path) {
     return std::fclose(out) == 0 && ok;
 }
 
-int runShot(const char* path, bool waitEnabled, const char* waitText, DWORD timeoutMs) {
+int runShot(const char* path, bool box, bool waitEnabled, const char* waitText, DWORD timeoutMs) {
+    if (box) {
+        HWND found = waitFor(Kind::Box, timeoutMs);
+        Sleep(300);  // let the box finish painting
+        if (!found || !saveWindowBitmap(found, path)) {
+            std::printf("error: no message box saved\n");
+            return 1;
+        }
+        std::printf("saved: %s\n", path);
+        return 0;
+    }
     HWND dialog = waitFor(Kind::Dialog, timeoutMs);
     if (!dialog) {
         std::printf("error: no progress dialog\n");
@@ -618,7 +629,7 @@ int main(int argc, char** argv) {
     }
     DWORD timeoutMs = 20000;
     int pressId = 0;
-    bool pressOk = false, waitEnabled = false, exclusive = false;
+    bool pressOk = false, waitEnabled = false, exclusive = false, shotBox = false;
     const char* waitText = nullptr;
     const char* boxText = nullptr;
     const char* shotPath = nullptr;
@@ -636,6 +647,7 @@ int main(int argc, char** argv) {
         else if (arg == "--press" && i + 1 < argc) pressId = std::atoi(argv[++i]);
         else if (arg == "--press-ok") pressOk = true;
         else if (arg == "--exclusive") exclusive = true;
+        else if (arg == "--box") shotBox = true;
         else if (arg == "--wait-enabled") waitEnabled = true;
         else if (arg == "--wait-text" && i + 1 < argc) waitText = argv[++i];
         else if (arg == "--text" && i + 1 < argc) boxText = argv[++i];
@@ -653,7 +665,7 @@ int main(int argc, char** argv) {
     if (command == "key" && keyName) return runKey(keyName, statusText, timeoutMs);
     if (command == "dialog") return runDialog(pressOk, waitEnabled, waitText, timeoutMs);
     if (command == "gone") return runGone(timeoutMs);
-    if (command == "shot" && shotPath) return runShot(shotPath, waitEnabled, waitText, timeoutMs);
+    if (command == "shot" && shotPath) return runShot(shotPath, shotBox, waitEnabled, waitText, timeoutMs);
     std::fprintf(stderr, "robot: unknown command %s\n", command.c_str());
     return 2;
 }
