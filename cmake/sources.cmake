@@ -8,6 +8,7 @@ set(PORTABLE_SOURCES
   package/entry_enumeration.cpp
   ui/running_text.cpp
   ui/string_language.cpp
+  ui/write_cause.cpp
   package/pe_image.cpp
   package/resource_directory.cpp
   app/version_number.cpp
@@ -52,6 +53,7 @@ set(PATCHER_WIN32_SOURCES
   app/run_plan.cpp
   ui/message_box.cpp
   ui/string_table.cpp
+  ui/write_failure.cpp
 )
 
 # The patcher's entry point and its own resources.
@@ -115,6 +117,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/delta_encoder_test.cpp
   tests/native/running_text_test.cpp
   tests/native/string_language_test.cpp
+  tests/native/write_cause_test.cpp
   tests/native/patch_context_test.cpp
   tests/native/entry_enumeration_test.cpp
   tests/native/animation_clip_test.cpp

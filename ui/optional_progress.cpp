@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "ui/progress_window.h"
+#include "ui/write_failure.h"
 
 void setStatus(ProgressWindow* progress, int stringId, ...) {
     if (!progress) return;
@@ -55,6 +56,7 @@ bool continueWork(ProgressWindow* progress, size_t bytes) {
 }
 
 WorkItem::WorkItem(ProgressWindow* progress, uint64_t bytes) : progress_(progress) {
+    takeWriteFailure();  // a cause noted before belongs to another file
     if (progress_) progress_->beginItem(bytes);
 }
 

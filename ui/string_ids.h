@@ -40,7 +40,12 @@ enum StringId {
     kStrNoDataResources = 34,     // no arguments
     kStrErrorCaption = 35,        // no arguments
     kStrFileCount = 36,           // %d file number, %d files of the run; before the status line
+    // Why a write failed, after the prompt's own text and in the running text.
+    kStrCauseDiskFull = 37,  // no arguments
+    kStrCauseInUse = 38,     // no arguments
+    kStrCauseReadOnly = 39,  // no arguments
+    kStrCauseInTheWay = 40,  // no arguments
 };
 
 constexpr int kFirstStringId = 1;
-constexpr int kLastStringId = 36;
+constexpr int kLastStringId = 40;
