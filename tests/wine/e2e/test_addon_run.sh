@@ -37,7 +37,9 @@ addon_run_tests() {
     wait_patch
     check "full disk add-on: write box caption" "$(field caption "$write_box")" "Error in write"
     check_contains "full disk add-on: write box text" "$(field text "$write_box")" "errno = "
-    check "full disk add-on: prompt" "$(field text "$prompt")" 'Error found in file ADD\\DATA\\EMBERPACK.PAK'
+    check "full disk add-on: prompt says why" "$(field text "$prompt")" \
+      'Error found in file ADD\\DATA\\EMBERPACK.PAK\r\nThe disk is full.'
+    check_contains "full disk add-on: the running text says why" "$(field log "$DIALOG")" '\r\nThe disk is full.\r\n'
     check_contains "full disk add-on: report" "$(field log "$DIALOG")" 'Error in file DATA\\EMBERPACK.PAK, phase 3.'
     check "full disk add-on: exit code" "$PATCH_RC" "1"
     check "full disk add-on: old file kept" "$(cmp -s "$disk/DATA/EMBERPACK.PAK" "$work/old.pak" && echo same)" "same"
