@@ -25,7 +25,7 @@ int askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, int strin
     va_start(args, stringId);
     formatStringV(module, stringId, text, sizeof text, args);
     va_end(args);
-    // A failed write says why, below the designed text and in the running
+    // A failed write says why, below the prompt's own text and in the running
     // text of the window that owns the prompt.
     int causeId = writeCauseStringId(takeWriteFailure());
     if (causeId) {

@@ -70,7 +70,7 @@ TEST_F(PromptTest, ButtonsDefaultAndAnswers) {
     }
 }
 
-// A failed write noted before the prompt: its cause follows the designed
+// A failed write noted before the prompt: its cause follows the prompt's own
 // text in the box and stands in the owner's running text; it is told once.
 TEST_F(PromptTest, AFailedWriteSaysWhyOnce) {
     struct Case {

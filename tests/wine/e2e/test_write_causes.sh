@@ -1,5 +1,5 @@
 # A write into the game folder fails: the player is told why, in the
-# prompt below its designed text and in the running text, with the file's
+# prompt below its own text and in the running text, with the file's
 # shown name (never its temporary name).
 
 write_cause_tests() {
