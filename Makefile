@@ -46,6 +46,7 @@ bench: build
 	@bash tools/bench/patch_run.sh
 	@bash tools/bench/window_alive.sh
 	@bash tools/bench/realdata.sh
+	@bash tools/bench/roundtrip.sh
 
 clean:
 	rm -rf build
