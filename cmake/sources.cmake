@@ -8,6 +8,8 @@ set(PORTABLE_SOURCES
   app/patch_context.cpp
   package/entry_enumeration.cpp
   ui/running_text.cpp
+  ui/string_language.cpp
+  ui/write_cause.cpp
   package/pe_image.cpp
   package/resource_directory.cpp
   package/entry_index.cpp
@@ -54,8 +56,10 @@ set(PATCHER_WIN32_SOURCES
   app/game_queries.cpp
   app/startup.cpp
   app/patch_run.cpp
+  app/run_plan.cpp
   ui/message_box.cpp
   ui/string_table.cpp
+  ui/write_failure.cpp
 )
 
 # The patcher's entry point and its own resources.
@@ -120,6 +124,8 @@ set(NATIVE_TEST_SOURCES
   tests/native/file_sink_test.cpp
   tests/native/delta_encoder_test.cpp
   tests/native/running_text_test.cpp
+  tests/native/string_language_test.cpp
+  tests/native/write_cause_test.cpp
   tests/native/patch_context_test.cpp
   tests/native/entry_enumeration_test.cpp
   tests/native/animation_clip_test.cpp

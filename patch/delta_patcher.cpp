@@ -65,8 +65,14 @@ DeltaHeader headerOf(const MappedFile& mapped, FileInput& stream) {
 // an empty file: a delta refused for its kind or old size creates nothing.
 class NewFileSink : public DeltaSink {
 public:
-    explicit NewFileSink(const char* path) : path_(path) {}
-    bool write(const uint8_t* bytes, size_t size) override { return opened() && file_.write(bytes, size); }
+    NewFileSink(const char* path, DeltaPatcher::WriteObserver observer, void* context)
+        : path_(path), observer_(observer), context_(context) {}
+    bool write(const uint8_t* bytes, size_t size) override {
+        if (!opened() || !file_.write(bytes, size)) return false;
+        stopped_ = observer_ && !observer_(context_, size);
+        return !stopped_;
+    }
+    bool stopped() const { return stopped_; }
     bool finish() override { return opened() && file_.finish(); }
     void close() { file_.close(); }
     bool created() const { return created_; }
@@ -80,6 +86,9 @@ private:
         return created_;
     }
     const char* path_;
+    DeltaPatcher::WriteObserver observer_;
+    void* context_;
+    bool stopped_ = false;
     FileSink file_;
     bool tried_ = false;
     bool created_ = false;
@@ -158,7 +167,7 @@ bool DeltaPatcher::apply(const char* newPath, const char* deltaPath, const char*
         writePatchLog("Cannot read %s\n", oldPath);
     }
 
-    NewFileSink sink(newPath);
+    NewFileSink sink(newPath, writeObserver, observerContext);
     DeltaOutcome out;
     GatherBuffer gather{writeBuffer.get(), kDeltaWriteBufferSize};
     if (!oldStream.isOpen() && !deltaStream.isOpen()) {
@@ -206,6 +215,10 @@ bool DeltaPatcher::apply(const char* newPath, const char* deltaPath, const char*
             return false;
         }
         default:
+            if (sink.stopped()) {
+                std::remove(newPath);
+                return false;
+            }
             reportFailure(out, newPath, deltaPath, oldLength, deltaLength);
             if (removeOnFailure && sink.created()) std::remove(newPath);
             return false;

@@ -14,6 +14,15 @@ public:
     bool applyNamed(const char* newDir, const char* deltaDir, const char* oldDir, const char* name) override;
     void closeInputs() override;
 
+    // Called after each block of the new file is written, with its size; a
+    // false result stops the apply, which then removes the partial file and
+    // reports nothing (the caller asked for the stop).
+    using WriteObserver = bool (*)(void* context, size_t bytes);
+    void observeWrites(WriteObserver observer, void* context) {
+        writeObserver = observer;
+        observerContext = context;
+    }
+
 private:
     friend DeltaPatcher* createDeltaPatcher();
 
@@ -26,6 +35,8 @@ private:
     MappedFile deltaFile;
     // Where the new file's runs are gathered before each write call.
     std::unique_ptr<uint8_t[]> writeBuffer;
+    WriteObserver writeObserver = nullptr;
+    void* observerContext = nullptr;
 };
 
 // A new DeltaPatcher, or null when memory is exhausted.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/patch_context.h"
+#include "app/run_plan.h"
 #include "package/ascii_case.h"
 #include "package/resource_directory.h"
 #include "patch/delta_format.h"
@@ -102,10 +103,22 @@ bool keepUnchangedTarget(const char* name, const DeltaPaths& paths, const PatchC
 }
 
 // One attempt at building temp from the delta copy and the target. The
-// patcher is gone, and with it the target's mapping, when this returns.
-bool buildNewFile(const DeltaPaths& paths) {
+// patcher is gone, and with it the target's mapping, when this returns. The
+// window stays alive while a long file is built, and a cancel stops it.
+bool buildNewFile(const DeltaPaths& paths, ProgressWindow* progress) {
     std::unique_ptr<DeltaPatcher> patcher(createDeltaPatcher());
-    return patcher && patcher->apply(paths.temp, paths.deltaCopy, paths.target, true);
+    if (!patcher) return false;
+    patcher->observeWrites(
+        [](void* window, size_t bytes) { return continueWork(static_cast<ProgressWindow*>(window), bytes); },
+        progress);
+    return patcher->apply(paths.temp, paths.deltaCopy, paths.target, true);
+}
+
+// A cancelled run leaves the target as it is and nothing of its own beside it.
+int stopForCancel(const DeltaPaths& paths) {
+    removeGameFile(paths.temp);
+    removeGameFile(paths.deltaCopy);
+    return 0;
 }
 
 }  // namespace
@@ -155,9 +168,12 @@ int checkEntrySpace(void*, intptr_t, const char* name, PatchContext* context) {
 int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
     const char* rest = stepEntryRest(name, context);
     if (!rest) return 1;
+    WorkItem item(context->progress, deltaEntryBytes(*context->package, name));
     DeltaPaths paths;
     if (!buildDeltaPaths(context->installDir, rest, paths)) return failPass(context, name);
     setStatusText(context->progress, "%s", paths.shownName());
+    keepAlive(context->progress);
+    if (runCancelled(context->progress)) return 0;
 
     if (isRemovalDelta(name, context)) {
         if (context->gameFolders) context->gameFolders->noteRemoved(paths.target);
@@ -181,7 +197,9 @@ int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
     if (context->gameFolders) context->gameFolders->noteWritten(paths.temp);
 
     for (;;) {
-        if (buildNewFile(paths)) break;
+        bool built = buildNewFile(paths, context->progress);
+        if (runCancelled(context->progress)) return stopForCancel(paths);
+        if (built) break;
         if (matchesPackageVersion(*context, paths.shownName())) {
             // Already patched by an earlier run that was cut short.
             removeGameFile(paths.temp);
@@ -190,6 +208,7 @@ int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
         }
         int answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true,
                                          kStrFileDamaged, paths.shownName(), 0u, 1u);
+        if (runCancelled(context->progress)) return stopForCancel(paths);
         if (answer == kAnswerRetry) continue;
         removeGameFile(paths.temp);
         removeGameFile(paths.deltaCopy);
@@ -210,16 +229,19 @@ int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
 
 int copyWholeEntry(void*, intptr_t, const char* name, PatchContext* context) {
     if (!takesEntry(name, context)) return 1;
+    WorkItem item(context->progress, entrySize(name, *context->package));
     const char* rest = name + std::strlen(context->prefix);
     char target[kInstallPathSize];
     int n = std::snprintf(target, sizeof target, "%s%s", context->installDir, rest);
     if (!isSafeRelativePath(rest) || n < 0 || size_t(n) >= sizeof target) return failPass(context, name);
     setStatusText(context->progress, "%s", rest);
+    if (runCancelled(context->progress)) return 0;
 
     for (;;) {
         if (!installEntryFile(name, target, *context->package)) {
             int answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true,
                                              kStrEntryError, name);
+            if (runCancelled(context->progress)) return 0;
             if (answer == kAnswerRetry) continue;
             if (answer == kAnswerIgnore) return 1;
             return failPass(context, rest);
@@ -227,6 +249,7 @@ int copyWholeEntry(void*, intptr_t, const char* name, PatchContext* context) {
         switch (verifyFiles(context, rest, false, true)) {
             case VerifyRetry: continue;
             case VerifyPassed: return 1;
+            case VerifyCancelled: return 0;
             default: return failPass(context, rest);
         }
     }

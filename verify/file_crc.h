@@ -26,5 +26,9 @@ private:
     bool triedBlock_ = false;
 };
 
+// The length of a file, or 0 when it cannot be asked (for the progress bar,
+// which must know a file's share before it is read).
+uint64_t fileLengthOrZero(const char* path);
+
 // One file's CRC-32 with a reader of its own. True only when computed.
 bool fileCrc32(const char* path, uint32_t& crc);

@@ -53,6 +53,12 @@ FileCrcResult FileCrcReader::compute(const char* path, uint32_t& crc) {
     return FileCrcResult::computed;
 }
 
+uint64_t fileLengthOrZero(const char* path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
+    return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 bool fileCrc32(const char* path, uint32_t& crc) {
     return FileCrcReader().compute(path, crc) == FileCrcResult::computed;
 }

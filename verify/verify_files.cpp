@@ -82,6 +82,9 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
         // as another name: it fails its file, and nothing is opened.
         char path[kPathSize];
         bool fits = !entry.overlong && buildGamePath(path, *context, entry.name);
+        // A whole file's own check belongs to the copy pass's file.
+        ProgressWindow* itemProgress = fileName ? nullptr : progress;
+        WorkItem item(itemProgress, itemProgress && fits ? fileLengthOrZero(path) : 0);
         setStatus(progress, kStrCheckingFile, entry.name);
         pumpMessages(progress);
         uint32_t crc = 0;
@@ -122,7 +125,10 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
         }
 
         pumpMessages(progress);
-        if (dialogEnded(progress)) break;
+        if (dialogEnded(progress) || runCancelled(progress)) {
+            result = VerifyCancelled;
+            break;
+        }
     }
     setStatusText(progress, "");
     return result;

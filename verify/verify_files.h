@@ -3,7 +3,9 @@
 
 struct PatchContext;
 
-enum VerifyResult { VerifyFailed = 0, VerifyPassed = 1, VerifyRetry = 2 };
+// VerifyCancelled: the player cancelled the run; the files after the last one
+// checked were not looked at, so the check neither passed nor failed.
+enum VerifyResult { VerifyFailed = 0, VerifyPassed = 1, VerifyRetry = 2, VerifyCancelled = 3 };
 
 // Checks game files against the checksum list of the installed version
 // (`useInstalledVersion`) or of the package version: every listed file, or

@@ -4,6 +4,7 @@
 
 #include "tests/wine/install_fixture.h"
 #include "tests/wine/robot_session.h"
+#include "ui/progress_window.h"
 #include "ui/string_ids.h"
 #include "verify/verify_files.h"
 
@@ -173,9 +174,25 @@ TEST_F(VerifyFilesTest, StopsAfterTheCurrentFileOnceTheUserEndedTheDialog) {
     // The user presses OK (enabled here for the test) before the pass runs.
     progress->enableOk(true);
     PostMessageA(progress->window, WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(verifyInstalled(), VerifyFailed);
+    EXPECT_EQ(verifyInstalled(), VerifyCancelled) << "the files not looked at neither pass nor fail";
     EXPECT_EQ(progress->window, nullptr);
     EXPECT_EQ(logText(), "File MISSING1.BIN is missing.\r\n");
+}
+
+// A cancel confirmed while the first file is checked: the second, damaged,
+// is never looked at, and the check does not pass.
+TEST_F(VerifyFilesTest, ACancelledRunStopsAfterTheCurrentFileWithoutPassing) {
+    start("A.BIN " + crcText(kA) + "\r\nB.BIN " + crcText(kB) + "\r\n");
+    putGameFile("A.BIN", kA);
+    putGameFile("B.BIN", "tampered");
+    progress->beginRun();
+    PostMessageA(progress->window, WM_CLOSE, 0, 0);
+    RobotSession robot({"box --text \"Do you want to stop\" --press 6"});
+    EXPECT_EQ(verifyInstalled(), VerifyCancelled);
+    robot.join();
+    EXPECT_TRUE(progress->cancelRequested());
+    EXPECT_EQ(logText(), "");
+    EXPECT_EQ(statusText(), "");
 }
 
 TEST_F(VerifyFilesTest, RunsWithoutAProgressWindow) {

@@ -69,6 +69,7 @@ phases() {
     /^done: / { e = $2 }
     /^status: / {
       text = substr($0, length($1) + length($2) + 3)
+      sub(/^File [0-9]+ of [0-9]+: /, "", text)  # the count of files before the text
       if (text ~ /^Checking file /) { if (c == "-") c = $2 }
       else if (text == "") { if (c != "-" && s == "-") s = $2 }
       else if (text in whole) { if (w == "-") w = $2 }
