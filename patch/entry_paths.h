@@ -17,6 +17,10 @@ inline bool isNumericEntryName(const char* name) {
 // has checked that the name begins with the prefix.
 const char* afterVersionStep(const char* name, size_t prefixLength);
 
+// The minor number of a version step's prefix ("1.85-" gives 85). False when
+// the prefix does not read as major '.' minor '-'.
+bool readStepMinor(const char* prefix, int& minor);
+
 // True for a path relative to the game folder that stays inside it: not
 // empty, no leading separator, no drive letter or other ':', and no empty,
 // "." or ".." component (either slash separates).

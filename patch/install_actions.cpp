@@ -15,12 +15,14 @@
 #include "patch/delta_patcher.h"
 #include "patch/entry_paths.h"
 #include "patch/game_files.h"
+#include "patch/patch_log.h"
 #include "patch/unchanged_delta.h"
 #include "ui/optional_progress.h"
 #include "ui/progress_window.h"
 #include "ui/prompts.h"
 #include "ui/string_ids.h"
 #include "verify/verify_files.h"
+#include "verify/version_chain.h"
 
 namespace {
 
@@ -57,32 +59,61 @@ bool isRemovalDelta(const char* name, const PatchContext* context) {
     return bytes && size >= 1 && bytes[0] == DeltaKindRemove;
 }
 
+// A delta that builds its file from nothing: a file new at this step.
+bool buildsFromNothing(const char* name, const PatchContext* context) {
+    uint32_t size = 0;
+    const uint8_t* bytes = entryData(size, *context->package, name);
+    size_t pos = 1 + kDeltaFieldSize;
+    return bytes && size >= kDeltaHeaderSize &&
+           (bytes[0] == DeltaKindBuild || readDeltaField(ByteRange{bytes, size}, pos) == 0);
+}
+
+// The CRC-32 of a file that exists; an empty file's is 0.
+bool existingFileCrc32(const char* path, uint32_t& crc) {
+    uint64_t size;
+    if (!gameFileSize(path, size)) return false;
+    if (size == 0) {
+        crc = 0;
+        return true;
+    }
+    return fileCrc32(path, crc);
+}
+
+// What the lists of the versions after the step's own say of a file on disk.
+ListVerdict laterVersionsSay(const char* path, const char* shownName, int stepMinor, const PatchContext* context) {
+    uint32_t crc;
+    if (!existingFileCrc32(path, crc)) return ListVerdict::notNamed;
+    return laterVersionsVerdict(*context, stepMinor, shownName, crc);
+}
+
 // An unchanged-file delta over a target of the right size and byte sum would
-// rebuild the same bytes: the target stays where it is, made writable as a
-// rebuilt file would be, and nothing is written.
-bool keepUnchangedTarget(const char* name, const DeltaPaths& paths, const PatchContext* context) {
+// rebuild the same bytes: the target stays where it is, untouched.
+bool isUnchangedTarget(const char* name, const DeltaPaths& paths, const PatchContext* context) {
     uint32_t size = 0;
     const uint8_t* bytes = entryData(size, *context->package, name);
     int32_t fileSize, checksum;
     if (!bytes || !readUnchangedFileDelta(ByteRange{bytes, size}, fileSize, checksum)) return false;
-    {
-        MappedFile target;
-        target.open(paths.target, 0, MappedFile::kWholeFile);
-        if (!target.view || target.viewLength != fileSize ||
-            byteSum(static_cast<const uint8_t*>(target.view), size_t(fileSize)) != checksum)
-            return false;
-    }
-    makeWritable(paths.target);
-    removeGameFile(paths.temp);
-    removeGameFile(paths.deltaCopy);
-    return true;
+    MappedFile target;
+    target.open(paths.target, 0, MappedFile::kWholeFile);
+    return target.view && target.viewLength == fileSize &&
+           byteSum(static_cast<const uint8_t*>(target.view), size_t(fileSize)) == checksum;
 }
 
-// One attempt at building temp from the delta copy and the target. The
+// One attempt at building temp from the delta copy and the target, then
+// checking it against the lists of the versions it may belong to. The
 // patcher is gone, and with it the target's mapping, when this returns.
-bool buildNewFile(const DeltaPaths& paths) {
-    std::unique_ptr<DeltaPatcher> patcher(createDeltaPatcher());
-    return patcher && patcher->apply(paths.temp, paths.deltaCopy, paths.target, true);
+bool buildNewFile(const DeltaPaths& paths, int stepMinor, const PatchContext* context) {
+    {
+        std::unique_ptr<DeltaPatcher> patcher(createDeltaPatcher());
+        if (!patcher || !patcher->apply(paths.temp, paths.deltaCopy, paths.target, true)) return false;
+    }
+    uint32_t crc = 0;
+    if (!existingFileCrc32(paths.temp, crc)) return false;
+    if (laterVersionsVerdict(*context, stepMinor, paths.shownName(), crc) != ListVerdict::rejects) return true;
+    std::printf("Incompatible patch version.\n");
+    writePatchLog("File %s: bad CRC: %08x\n", paths.temp, crc);
+    removeOwnFile(paths.temp);
+    return false;
 }
 
 }  // namespace
@@ -104,49 +135,85 @@ int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
     const char* rest = stepEntryRest(name, context);
     if (!rest) return 1;
     DeltaPaths paths;
-    if (!buildDeltaPaths(context->installDir, rest, paths)) return failPass(context, name);
+    int stepMinor;
+    if (!buildDeltaPaths(context->installDir, rest, paths) || !readStepMinor(context->prefix, stepMinor))
+        return failPass(context, name);
     setStatusText(context->progress, "%s", paths.shownName());
 
     if (isRemovalDelta(name, context)) {
-        if (removeGameFile(paths.target)) return 1;
+        if (removeGameFile(paths.target, paths.temp)) return 1;
         return failPass(context, paths.shownName());
-    }
-    if (keepUnchangedTarget(name, paths, context)) return 1;
-
-    if (!writeEntryToFile(name, paths.deltaCopy, *context->package)) {
-        removeGameFile(paths.deltaCopy);
-        return failPass(context, paths.target);
     }
     char diskName[MAX_PATH];
-    if (!findDiskName(paths.target, diskName, sizeof diskName) ||
-        !replaceLastComponent(paths.target, sizeof paths.target, diskName)) {
-        removeGameFile(paths.deltaCopy);
+    if (findDiskName(paths.target, diskName, sizeof diskName)) {
+        if (!replaceLastComponent(paths.target, sizeof paths.target, diskName)) return failPass(context, paths.target);
+    } else if (chainRemovesFile(*context, stepMinor, paths.shownName())) {
+        return 1;  // removed by a later step of a run that was cut short
+    } else if (!buildsFromNothing(name, context)) {
+        return failPass(context, paths.target);
+    }  // else a new file, under the entry's name
+
+    // A file is patched once: one that is already at a later version (a run
+    // cut short got that far) is passed over before anything is written.
+    ListVerdict later = laterVersionsSay(paths.target, paths.shownName(), stepMinor, context);
+    if (later == ListVerdict::accepts || (later == ListVerdict::notNamed && isUnchangedTarget(name, paths, context))) {
+        removeOwnFile(paths.temp);
+        removeOwnFile(paths.deltaCopy);
+        return 1;
+    }
+
+    // Leftovers of an interrupted run are never trusted.
+    if (!removeOwnFile(paths.temp) || !writeEntryToFile(name, paths.deltaCopy, *context->package)) {
+        removeOwnFile(paths.deltaCopy);
         return failPass(context, paths.target);
     }
-    removeGameFile(paths.temp);  // a leftover of an interrupted run is never trusted
-
     for (;;) {
-        if (buildNewFile(paths)) break;
-        if (matchesPackageVersion(*context, paths.shownName())) {
-            // Already patched by an earlier run that was cut short.
-            removeGameFile(paths.temp);
-            removeGameFile(paths.deltaCopy);
+        if (buildNewFile(paths, stepMinor, context)) break;
+        int answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true, kStrFileDamaged,
+                                         paths.shownName(), 0u, 1u);
+        if (answer == kAnswerRetry) continue;
+        removeOwnFile(paths.temp);
+        removeOwnFile(paths.deltaCopy);
+        if (answer == kAnswerIgnore) {
+            context->ignored = true;
             return 1;
         }
-        int answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true,
-                                         kStrFileDamaged, paths.shownName(), 0u, 1u);
-        if (answer == kAnswerRetry) continue;
-        removeGameFile(paths.temp);
-        removeGameFile(paths.deltaCopy);
-        if (answer == kAnswerIgnore) return 1;
         return failPass(context, paths.shownName());
     }
 
-    bool replaced = replaceGameFile(paths.temp, paths.target);
-    removeGameFile(paths.deltaCopy);
+    bool replaced = flushGameFile(paths.temp) && replaceGameFile(paths.temp, paths.target);
+    removeOwnFile(paths.deltaCopy);
     if (replaced) return 1;
     // The game keeps its old file; the new one waits under its temporary name.
     return failPass(context, paths.temp + paths.installDirLength);
+}
+
+int checkEntryPaths(void*, intptr_t, const char* name, PatchContext* context) {
+    if (isNumericEntryName(name) || !startsWithIgnoringAsciiCase(name, context->prefix)) return 1;
+    size_t prefixLength = std::strlen(context->prefix);
+    int stepMinor;
+    const char* paths[3] = {};
+    DeltaPaths delta;
+    char target[kInstallPathSize], temp[kInstallPathSize];
+    if (readStepMinor(context->prefix, stepMinor)) {
+        const char* rest = afterVersionStep(name, prefixLength);
+        // An entry whose paths cannot even be built is the delta pass's to report.
+        if (!rest || !buildDeltaPaths(context->installDir, rest, delta)) return 1;
+        paths[0] = delta.target;
+        paths[1] = delta.temp;
+        paths[2] = delta.deltaCopy;
+    } else {
+        const char* rest = name + prefixLength;
+        int n = std::snprintf(target, sizeof target, "%s%s", context->installDir, rest);
+        int m = std::snprintf(temp, sizeof temp, "%s%s.tmp", context->installDir, rest);
+        if (!isSafeRelativePath(rest) || n < 0 || size_t(n) >= sizeof target || m < 0 || size_t(m) >= sizeof temp)
+            return 1;
+        paths[0] = target;
+        paths[1] = temp;
+    }
+    for (const char* path : paths)
+        if (path && !gamePathFits(path)) return failPass(context, path);
+    return 1;
 }
 
 int copyWholeEntry(void*, intptr_t, const char* name, PatchContext* context) {
@@ -159,16 +226,22 @@ int copyWholeEntry(void*, intptr_t, const char* name, PatchContext* context) {
 
     for (;;) {
         if (!installEntryFile(name, target, *context->package)) {
-            int answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true,
-                                             kStrEntryError, name);
+            int answer =
+                askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true, kStrEntryError, name);
             if (answer == kAnswerRetry) continue;
-            if (answer == kAnswerIgnore) return 1;
+            if (answer == kAnswerIgnore) {
+                context->ignored = true;
+                return 1;
+            }
             return failPass(context, rest);
         }
         switch (verifyFiles(context, rest, false, true)) {
-            case VerifyRetry: continue;
-            case VerifyPassed: return 1;
-            default: return failPass(context, rest);
+            case VerifyRetry:
+                continue;
+            case VerifyPassed:
+                return 1;
+            default:
+                return failPass(context, rest);
         }
     }
 }

@@ -17,3 +17,9 @@ int applyDeltaEntry(void* module, intptr_t type, const char* name, PatchContext*
 // Copy pass: writes each whole file of a group into the game folder and
 // verifies it against the package version's checksum list.
 int copyWholeEntry(void* module, intptr_t type, const char* name, PatchContext* context);
+
+// Path pass, run before anything changes: for every entry under the prefix (a
+// version step's deltas or a whole-file group), checks that each path its pass
+// will use (target, ".tmp", ".UPD", a folder to create) fits the platform.
+// The first that does not is left in `failedName`, with `failed` set.
+int checkEntryPaths(void* module, intptr_t type, const char* name, PatchContext* context);

@@ -24,7 +24,8 @@ enum StringId {
     kStrVersionRequired = 19,        // %d.%02d required, %d.%02d installed
     kStrOptionalFileDamaged = 20,    // %s path, %08x expected, %08x computed
     kStrEntryError = 21,             // %s entry name
+    kStrPathTooLong = 22,            // %s full path
 };
 
 constexpr int kFirstStringId = 1;
-constexpr int kLastStringId = 21;
+constexpr int kLastStringId = 22;

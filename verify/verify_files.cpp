@@ -13,6 +13,7 @@
 #include "verify/checksum_list.h"
 #include "verify/crc32.h"
 #include "verify/entry_text.h"
+#include "verify/version_chain.h"
 
 namespace {
 
@@ -46,16 +47,8 @@ bool fileCrc32(const char* path, uint32_t& crc) {
     return true;
 }
 
-bool matchesPackageVersion(const PatchContext& context, const char* relativeName) {
-    ListText list = fetchList(context, context.targetMajor, context.targetMinor);
-    char path[kPathSize];
-    uint32_t crc;
-    if (!list.text || !buildGamePath(path, context, relativeName) || !fileCrc32(path, crc)) return false;
-    return checksumListAccepts(list.text.get(), list.length, relativeName, crc);
-}
-
 int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVersion, bool allowRetry,
-                bool acceptPatched) {
+                bool acceptChain) {
     int major = useInstalledVersion ? context->installedMajor : context->targetMajor;
     int minor = useInstalledVersion ? context->installedMinor : context->targetMinor;
     ProgressWindow* progress = context->progress;
@@ -68,8 +61,7 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
             appendLine(progress, kStrNoCrcForVersion, major, minor);
         return VerifyPassed;
     }
-    ListText patchedList;
-    if (acceptPatched && useInstalledVersion) patchedList = fetchList(*context, context->targetMajor, context->targetMinor);
+    acceptChain = acceptChain && useInstalledVersion;
 
     HINSTANCE instance = progress ? progress->instance : GetModuleHandleA(nullptr);
     int result = VerifyPassed;
@@ -92,15 +84,15 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
             appendLine(progress, kStrEntryError, entry.name);
             result = VerifyFailed;
         } else if (!file.view) {
-            if (!entry.optional) {
+            if (!entry.optional && !(acceptChain && chainRemovesFile(*context, context->installedMinor, entry.name))) {
                 appendLine(progress, kStrFileMissing, entry.name);
                 result = VerifyFailed;
             }
         } else {
             uint32_t crc = crc32.compute(static_cast<const uint8_t*>(file.view), file.viewLength);
             bool passes = entryAccepts(entry, crc) ||
-                          (patchedList.text &&
-                           checksumListAccepts(patchedList.text.get(), patchedList.length, entry.name, crc));
+                          (acceptChain && laterVersionsVerdict(*context, context->installedMinor, entry.name, crc) ==
+                                              ListVerdict::accepts);
             uint32_t expected = entry.values.data[0];
             if (passes) {
                 // nothing to report
@@ -110,9 +102,15 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
                 appendLine(progress, kStrFileDamaged, entry.name, expected, crc);
                 switch (askAbortRetryIgnore(instance, promptOwner(progress), allowRetry, kStrFileDamaged, entry.name,
                                             expected, crc)) {
-                    case kAnswerAbort: result = VerifyFailed; break;
-                    case kAnswerRetry: result = VerifyRetry; break;
-                    default: break;
+                    case kAnswerAbort:
+                        result = VerifyFailed;
+                        break;
+                    case kAnswerRetry:
+                        result = VerifyRetry;
+                        break;
+                    default:
+                        context->ignored = true;
+                        break;
                 }
             }
         }

@@ -54,11 +54,11 @@ TEST(ChecksumValues, ReadByTheHexadecimalRules) {
         {"1a2b3c4d 5e6f7081", {0x1A2B3C4D, 0x5E6F7081}},
         {"1a2b3c4d 5e6f7081   \r", {0x1A2B3C4D, 0x5E6F7081}},
         {"1 2\t3", {1, 2, 3}},
-        {"1 2;3 4", {1, 2}},      // values stop at a non-hexadecimal character
-        {"1 -2", {1}},            // a further value must start with a digit
+        {"1 2;3 4", {1, 2}},  // values stop at a non-hexadecimal character
+        {"1 -2", {1}},        // a further value must start with a digit
         {"1 0x2", {1, 2}},
         {"12zz 5", {0x12}},
-        {"1 \xC3\xA9", {1}},       // bytes above 127 are neither space nor digit
+        {"1 \xC3\xA9", {1}},  // bytes above 127 are neither space nor digit
     };
     for (const Case& c : cases) EXPECT_EQ(valuesOf(c.text), c.expected) << '"' << c.text << '"';
 }
@@ -98,8 +98,8 @@ TEST(ChecksumListReader, LinesTooLongForTheBufferAreFlaggedNotCut) {
         std::string name;  // as far as it fits
     } cases[] = {
         {std::string(1100, 'x') + " 1", std::string(1023, 'x')},  // no separator in the part that fits
-        {"C" + std::string(1100, ' ') + "1", "C"},                  // the name fits, the values do not
-        {"D" + std::string(1022, ' ') + "1", "D"},                  // 1024 characters: one too many
+        {"C" + std::string(1100, ' ') + "1", "C"},                // the name fits, the values do not
+        {"D" + std::string(1022, ' ') + "1", "D"},                // 1024 characters: one too many
     };
     for (const Case& c : cases) {
         std::string text = c.line + "\r\nNEXT 2\r\n";
@@ -128,11 +128,23 @@ TEST(ChecksumListReader, EmptyAndNullTexts) {
     EXPECT_FALSE(reader.next(entry));
 }
 
-TEST(ChecksumListAccepts, FirstLineNamingTheFileDecidesIgnoringCase) {
+TEST(ChecksumListVerdict, FirstLineNamingTheFileDecidesIgnoringCase) {
     std::string text = "DATA\\A.BIN 00000001 00000002\r\ndata\\a.bin 00000003\r\nB 4\r\n";
-    EXPECT_TRUE(checksumListAccepts(text.data(), text.size(), "data\\A.bin", 2));
-    EXPECT_FALSE(checksumListAccepts(text.data(), text.size(), "DATA\\A.BIN", 3));
-    EXPECT_FALSE(checksumListAccepts(text.data(), text.size(), "C", 0));
+    struct Case {
+        const char* name;
+        uint32_t crc;
+        ListVerdict verdict;
+    } cases[] = {
+        {"data\\A.bin", 2, ListVerdict::accepts},
+        {"DATA\\A.BIN", 3, ListVerdict::rejects},  // the second line is never read
+        {"b", 4, ListVerdict::accepts},
+        {"B", 5, ListVerdict::rejects},
+        {"C", 0, ListVerdict::notNamed},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(checksumListVerdict(text.data(), text.size(), c.name, c.crc), c.verdict) << c.name << " " << c.crc;
+        EXPECT_EQ(checksumListAccepts(text.data(), text.size(), c.name, c.crc), c.verdict == ListVerdict::accepts);
+    }
 }
 
 TEST(ValueArray, GrowthDoublesFromThirtyTwo) {
