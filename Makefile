@@ -27,7 +27,7 @@ test-build: setup
 	@cmake --build build/test -j$(JOBS)
 
 test-native: test-build
-	@ctest --test-dir build/test --output-on-failure
+	@ctest --test-dir build/test --output-on-failure --no-tests=error
 
 test-wine: build
 	@bash tests/wine/run-all.sh

@@ -23,20 +23,20 @@ add_executable(sample_game ${SAMPLE_GAME_SOURCES})
 target_link_libraries(sample_game PRIVATE sample_game_lib)
 
 if(ORVANE_FUZZ)
-  include(cmake/fuzz.cmake OPTIONAL)
+  include(cmake/fuzz.cmake)
   return()
 endif()
 
-find_package(GTest)
-if(GTest_FOUND)
-  enable_testing()
-  add_executable(native_tests ${NATIVE_TEST_SOURCES})
-  target_link_libraries(native_tests PRIVATE sample_game_lib GTest::gtest_main)
-  # The command tests run the real orvpack program.
-  target_compile_definitions(native_tests PRIVATE ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-                             ORVPACK_PROGRAM="$<TARGET_FILE:orvpack>")
-  add_dependencies(native_tests orvpack)
-  add_test(NAME native_tests COMMAND native_tests)
-endif()
+# The tests are part of every native build: without GoogleTest the build
+# stops here rather than leaving ctest with nothing to run.
+find_package(GTest REQUIRED)
+enable_testing()
+add_executable(native_tests ${NATIVE_TEST_SOURCES})
+target_link_libraries(native_tests PRIVATE sample_game_lib GTest::gtest_main)
+# The command tests run the real orvpack program.
+target_compile_definitions(native_tests PRIVATE ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                           ORVPACK_PROGRAM="$<TARGET_FILE:orvpack>")
+add_dependencies(native_tests orvpack)
+add_test(NAME native_tests COMMAND native_tests)
 
-include(cmake/host_extra.cmake OPTIONAL)
+include(cmake/host_extra.cmake)

@@ -23,4 +23,4 @@ target_link_libraries(OrvanePatch PRIVATE orvane_win32)
 # instead of reading all of it, so start-up does not grow with the package.
 target_link_options(OrvanePatch PRIVATE -mwindows ${WIN32_LINK_FLAGS} -Wl,--file-alignment=4096)
 
-include(cmake/win32_tests.cmake OPTIONAL)
+include(cmake/win32_tests.cmake)

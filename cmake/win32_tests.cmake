@@ -20,7 +20,7 @@ target_link_options(progress_demo PRIVATE -mwindows -static -static-libgcc -stat
 
 # Fake game executables that report a given FileVersion; the end-to-end tests
 # copy one into a game folder as OrvaneEmberline.exe.
-foreach(FAKEGAME_VERSION 1.70 1.75 1.85 1.91 1.92 1.100)
+foreach(FAKEGAME_VERSION 1.70 1.75 1.85 1.88 1.91 1.92 1.100)
   string(REPLACE "." "_" tag ${FAKEGAME_VERSION})
   configure_file(tests/wine/fakegame/fakegame.rc.in ${CMAKE_BINARY_DIR}/fakegame/fakegame_${tag}.rc @ONLY)
   add_executable(fakegame_${tag} WIN32 tests/wine/fakegame/fakegame.cpp

@@ -54,7 +54,7 @@ const uint8_t* findSectionByName(const char* name, const PackageDirectory& packa
         }
         if (!same) continue;
         uint32_t rawData;
-        bytes.u32(header + 20, rawData);
+        if (!bytes.u32(header + 20, rawData)) return nullptr;
         return bytes.holds(rawData, 0) ? bytes.at(rawData) : nullptr;
     }
     return nullptr;
@@ -67,8 +67,7 @@ bool findSectionByRva(uint32_t rva, const PackageDirectory& package, uint32_t& s
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t header = first + i * kSectionHeaderSize;
         uint32_t virtualSize, virtualAddress;
-        bytes.u32(header + 8, virtualSize);
-        bytes.u32(header + 12, virtualAddress);
+        if (!bytes.u32(header + 8, virtualSize) || !bytes.u32(header + 12, virtualAddress)) return false;
         if (rva >= virtualAddress && rva - virtualAddress < virtualSize) {
             sectionHeaderOffset = header;
             return true;
@@ -86,9 +85,9 @@ const uint8_t* rvaRangeToPointer(uint32_t rva, uint32_t length, const PackageDir
     if (!findSectionByRva(rva, package, header)) return nullptr;
     ImageBytes bytes(package.imageBase, package.imageSize);
     uint32_t virtualAddress, rawSize, rawData;
-    bytes.u32(header + 12, virtualAddress);
-    bytes.u32(header + 16, rawSize);
-    bytes.u32(header + 20, rawData);
+    if (!bytes.u32(header + 12, virtualAddress) || !bytes.u32(header + 16, rawSize) ||
+        !bytes.u32(header + 20, rawData))
+        return nullptr;
     // Past the raw data the section is zero-filled memory, not file bytes.
     uint32_t inSection = rva - virtualAddress;
     if (inSection > rawSize || rawSize - inSection < length) return nullptr;

@@ -63,7 +63,7 @@ const uint8_t* findIdEntry(const uint8_t* directory, uint32_t id, const PackageD
     for (uint32_t i = 0; i < entries.ids; ++i) {
         uint32_t entry = entries.first + (entries.named + i) * kDirectoryEntrySize;
         uint32_t name;
-        bytes.u32(entry, name);
+        if (!bytes.u32(entry, name)) return nullptr;
         if (name == id) return bytes.at(entry);
     }
     return nullptr;
@@ -94,7 +94,7 @@ const uint8_t* findNamedEntry(const uint8_t* directory, const char* name, const 
     for (uint32_t i = 0; i < entries.named; ++i) {
         uint32_t entry = entries.first + i * kDirectoryEntrySize;
         uint32_t nameField;
-        bytes.u32(entry, nameField);
+        if (!bytes.u32(entry, nameField)) return nullptr;
         if (!(nameField & kHighBit)) continue;
         // A name too long for the buffer would compare by its first 127
         // characters only; such a name matches nothing.
@@ -121,8 +121,7 @@ const uint8_t* entryData(uint32_t& size, const PackageDirectory& package, const 
     }
     uint32_t dataEntry, rva, dataSize;
     if (!sectionOffset(offsetToData, 16, package, dataEntry)) return nullptr;
-    bytes.u32(dataEntry, rva);
-    bytes.u32(dataEntry + 4, dataSize);
+    if (!bytes.u32(dataEntry, rva) || !bytes.u32(dataEntry + 4, dataSize)) return nullptr;
     size = dataSize;
 
     // An empty entry still needs its start inside the section's raw data.

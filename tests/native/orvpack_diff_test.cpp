@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "patch/delta_apply.h"
 #include "tests/native/delta_test_support.h"
@@ -65,35 +66,63 @@ std::string build(const ScratchFolder& dir, const std::string& package, const st
     return dir / exe;
 }
 
-bool crcListAccepts(const std::string& list, const Game& game, std::string& why) {
+struct ListLine {
+    bool optional = false;
+    uint32_t value = 0;
+};
+
+// A checksum list by lower-case name, as the patcher reads it.
+std::map<std::string, ListLine> listLines(const std::string& list) {
+    std::map<std::string, ListLine> lines;
     size_t start = 0;
     for (size_t lf; (lf = list.find('\n', start)) != std::string::npos; start = lf + 1) {
         std::string line = list.substr(start, lf - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        bool optional = !line.empty() && line[0] == '+';
+        ListLine parsed;
+        parsed.optional = !line.empty() && line[0] == '+';
         size_t space = line.find(' ');
-        std::string name = line.substr(optional ? 1 : 0, space - (optional ? 1 : 0));
-        uint32_t value = uint32_t(std::stoul(line.substr(space + 1), nullptr, 16));
-        auto it = game.find(lower(name));
-        if (it == game.end() || it->second.empty()) {
-            if (optional) continue;
-            why = name + " missing";
-            return false;
-        }
-        const std::string& bytes = it->second;
-        if (crc32Update(0, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) != value) {
-            why = name + " differs";
-            return false;
-        }
+        std::string name = line.substr(parsed.optional ? 1 : 0, space - (parsed.optional ? 1 : 0));
+        parsed.value = uint32_t(std::stoul(line.substr(space + 1), nullptr, 16));
+        lines.emplace(lower(name), parsed);
     }
+    return lines;
+}
+
+// Whether a game's file is as a version's list has it: a named file matches
+// (or is absent on an optional line); a file the list does not name is absent.
+bool versionHas(const std::map<std::string, ListLine>& lines, const std::string& name, const Game& game) {
+    auto it = game.find(name);
+    bool absent = it == game.end() || it->second.empty();
+    auto line = lines.find(name);
+    if (line == lines.end()) return absent;
+    if (absent) return line->second.optional;
+    const std::string& bytes = it->second;
+    return crc32Update(0, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) == line->second.value;
+}
+
+bool crcListAccepts(const std::string& list, const Game& game, std::string& why) {
+    std::map<std::string, ListLine> lines = listLines(list);
+    for (auto& [name, line] : lines)
+        if (!versionHas(lines, name, game)) {
+            why = name + (game.count(name) ? " differs" : " missing");
+            return false;
+        }
     return true;
 }
+
+std::string entryText(const PatchEntry& e) {
+    return std::string(reinterpret_cast<const char*>(e.data), e.size);
+}
+
+// Called after every entry the run applies, with the game as it stands.
+using StateCheck = std::function<void(const std::string& entry, const Game& game)>;
 
 // What the patcher does with a patch package for a game at `installed`:
 // gating, the installed game checked against its list, every version step
 // from the installed version on (a delta needs its target on disk), then the
 // whole files of ALL. False with the reason when the run would fail.
-bool runPatch(const PatchFile& patch, const std::string& installed, Game& game, std::string& why) {
+bool runPatch(const PatchFile& patch, const std::string& installed, Game& game, std::string& why,
+              const StateCheck& afterEntry = nullptr) {
     std::string target = patch.text("VERSION\\VERSION.TXT");
     std::string required = patch.text("VERSION\\REQUIRED_FOR_PATCH.TXT");
     if (patch.text("VERSION\\ISPATCH.TXT") != "1" ||
@@ -108,7 +137,7 @@ bool runPatch(const PatchFile& patch, const std::string& installed, Game& game, 
         return nullptr;
     };
     const PatchEntry* list = entry("CRC\\" + installed + "\\CRC.CRC");
-    if (!list || !crcListAccepts(std::string(reinterpret_cast<const char*>(list->data), list->size), game, why)) {
+    if (!list || !crcListAccepts(entryText(*list), game, why)) {
         why = "installed game not accepted: " + why;
         return false;
     }
@@ -126,25 +155,27 @@ bool runPatch(const PatchFile& patch, const std::string& installed, Game& game, 
             ByteRange delta{e.data, e.size};
             if (e.size > 0 && e.data[0] == DeltaKindRemove) {
                 game.erase(it);
-                continue;
+            } else {
+                RecordingSink sink;
+                const std::string& old = it->second;
+                DeltaOutcome outcome =
+                    applyDelta(ByteRange{reinterpret_cast<const uint8_t*>(old.data()), old.size()}, delta, sink);
+                if (outcome.result != DeltaResult::built) {
+                    why = e.name + ": apply failed " + std::to_string(int(outcome.result));
+                    return false;
+                }
+                it->second = text(sink.out);
             }
-            RecordingSink sink;
-            const std::string& old = it->second;
-            DeltaOutcome outcome =
-                applyDelta(ByteRange{reinterpret_cast<const uint8_t*>(old.data()), old.size()}, delta, sink);
-            if (outcome.result != DeltaResult::built) {
-                why = e.name + ": apply failed " + std::to_string(int(outcome.result));
-                return false;
-            }
-            it->second = text(sink.out);
+            if (afterEntry) afterEntry(e.name, game);
         }
     }
     for (const PatchEntry& e : entries)
-        if (!strncasecmp(e.name.c_str(), "ALL\\", 4))
-            game[lower(e.name.substr(4))] = std::string(reinterpret_cast<const char*>(e.data), e.size);
+        if (!strncasecmp(e.name.c_str(), "ALL\\", 4)) {
+            game[lower(e.name.substr(4))] = entryText(e);
+            if (afterEntry) afterEntry(e.name, game);
+        }
     const PatchEntry* newList = entry("CRC\\" + target + "\\CRC.CRC");
-    if (!newList ||
-        !crcListAccepts(std::string(reinterpret_cast<const char*>(newList->data), newList->size), game, why)) {
+    if (!newList || !crcListAccepts(entryText(*newList), game, why)) {
         why = "patched game not accepted: " + why;
         return false;
     }
@@ -192,7 +223,7 @@ TEST(OrvpackDiff, PackageFolderHoldsEveryKindOfEntry) {
     TwoVersions v;
     RunResult run = v.diff();
     ASSERT_EQ(0, run.exitCode) << run.err;
-    EXPECT_NE(std::string::npos, run.out.find("3 unchanged, 4 changed, 1 removed, 1 whole")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("3 unchanged, 3 changed, 1 removed, 2 whole")) << run.out;
     EXPECT_NE(std::string::npos, run.err.find("--requires 1.80 accepts games from 1.80")) << run.err;
 
     std::map<std::string, size_t> sizes;
@@ -202,9 +233,8 @@ TEST(OrvpackDiff, PackageFolderHoldsEveryKindOfEntry) {
     EXPECT_EQ((std::vector<std::string>{
                   "1.85-1.91/Data/Gone.txt.UPD", "1.85-1.91/Data/emptied.bin.UPD", "1.85-1.91/Data/general.bin.UPD",
                   "1.85-1.91/Data/inplace.bin.UPD", "1.85-1.91/Data/same.bin.UPD", "1.85-1.91/MAPS/case.dat.UPD",
-                  "1.85-1.91/OrvaneEmberline.exe.UPD", "1.85-1.91/empty.txt.UPD", "ALL/Data/New/fresh.bin",
-                  "CRC/1.85/CRC.CRC", "CRC/1.91/CRC.CRC", "VERSION/ISPATCH.TXT", "VERSION/REQUIRED_FOR_PATCH.TXT",
-                  "VERSION/VERSION.TXT"}),
+                  "1.85-1.91/empty.txt.UPD", "ALL/Data/New/fresh.bin", "ALL/OrvaneEmberline.exe", "CRC/1.85/CRC.CRC",
+                  "CRC/1.91/CRC.CRC", "VERSION/ISPATCH.TXT", "VERSION/REQUIRED_FOR_PATCH.TXT", "VERSION/VERSION.TXT"}),
               names);
     EXPECT_EQ(25u, sizes["1.85-1.91/Data/same.bin.UPD"]);
     EXPECT_EQ(25u, sizes["1.85-1.91/MAPS/case.dat.UPD"]);
@@ -288,7 +318,10 @@ TEST(OrvpackDiff, VerifyChecksAGameFolderAgainstEitherList) {
 }
 
 // Three versions, two steps: whatever version a game is at, running the
-// steps from there and then ALL gives the new game.
+// steps from there and then ALL gives the new game. A run cut short after
+// any entry leaves a game that a rerun accepts: every file is as one version
+// of the run's chain has it, and the game executable still tells the
+// installed version until the ALL pass writes it.
 TEST(OrvpackDiff, VersionStepsBringEveryOlderGameToTheNewOne) {
     ScratchFolder dir;
     putStub(dir);
@@ -302,6 +335,7 @@ TEST(OrvpackDiff, VersionStepsBringEveryOlderGameToTheNewOne) {
         {"Data/steady.bin", "steady", "steady", "steady"},
         {"Data/each.bin", "one", "two", "three"},
         {"Data/born188.bin", nullptr, "born", "born and grown"},
+        {"Data/brief188.bin", nullptr, "here for one version", nullptr},
         {"Data/died188.bin", "dies", nullptr, nullptr},
         {"Data/died191.bin", "dies later", "dies later", nullptr},
         {"Data/again.bin", "first", nullptr, "second"},
@@ -322,21 +356,63 @@ TEST(OrvpackDiff, VersionStepsBringEveryOlderGameToTheNewOne) {
     RunResult run = runOrvpack({"diff", dir / "1.91", "--to", "1.91", "--from", "1.88", dir / "1.88", "--from", "1.85",
                                 dir / "1.85", "-o", dir / "pkg"});
     ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("brief188.bin of 1.88 stays on games patched from that version"))
+        << run.err;
     EXPECT_TRUE(fs::exists(dir / "pkg/1.85-1.88/Data/each.bin.UPD"));
     EXPECT_TRUE(fs::exists(dir / "pkg/1.88-1.91/Data/each.bin.UPD"));
     EXPECT_TRUE(fs::exists(dir / "pkg/ALL/Data/born188.bin")) << "1.85 games never had it: carried whole";
     EXPECT_FALSE(fs::exists(dir / "pkg/1.88-1.91/Data/born188.bin.UPD"));
-    EXPECT_TRUE(fs::exists(dir / "pkg/CRC/1.88/CRC.CRC"));
+    EXPECT_TRUE(fs::exists(dir / "pkg/ALL/OrvaneEmberline.exe")) << "the executable changes last, whole";
+    for (auto& [name, bytes] : folderContents(dir / "pkg"))
+        EXPECT_EQ(std::string::npos, lower(name).find("orvaneemberline.exe.upd")) << name;
     EXPECT_EQ("1.85\r\n", readFile(dir / "pkg/VERSION/REQUIRED_FOR_PATCH.TXT"));
+
+    // The list of every version of the chain, each naming every file of its version.
+    for (const char* version : versions) {
+        std::map<std::string, ListLine> lines =
+            listLines(readFile(dir / ("pkg/CRC/" + std::string(version) + "/CRC.CRC")));
+        EXPECT_EQ(gameOf(dir / version).size(), lines.size()) << version;
+        for (auto& [name, bytes] : gameOf(dir / version))
+            EXPECT_TRUE(versionHas(lines, name, gameOf(dir / version))) << name;
+    }
 
     PatchFile patch;
     std::string error;
     ASSERT_TRUE(patch.open(build(dir, "pkg", "patch.exe"), error)) << error;
-    for (const char* installed : {"1.85", "1.88"}) {
-        Game game = gameOf(dir / installed);
+    std::vector<std::map<std::string, ListLine>> lists;
+    for (const char* version : versions)
+        for (const PatchEntry& e : patch.entries())
+            if (!strcasecmp(e.name.c_str(), ("CRC\\" + std::string(version) + "\\CRC.CRC").c_str()))
+                lists.push_back(listLines(entryText(e)));
+    ASSERT_EQ(3u, lists.size());
+    for (size_t from : {0, 1}) {
+        const std::string installed = versions[from];
+        const std::string installedExe = gameExe(installed);
+        size_t states = 0;
+        StateCheck everyStateAccepted = [&](const std::string& entry, const Game& game) {
+            ++states;
+            std::set<std::string> names;
+            for (size_t v = from; v < lists.size(); ++v)
+                for (auto& [name, line] : lists[v]) names.insert(name);
+            for (const std::string& name : names) {
+                bool someVersion = false;
+                for (size_t v = from; v < lists.size(); ++v)
+                    someVersion = someVersion || versionHas(lists[v], name, game);
+                EXPECT_TRUE(someVersion) << installed << ", cut after " << entry << ": " << name
+                                         << " is at no version of the chain";
+            }
+            if (strncasecmp(entry.c_str(), "ALL\\", 4) != 0) {
+                EXPECT_EQ(installedExe, game.at("orvaneemberline.exe"))
+                    << installed << ", cut after " << entry << ": the executable moved on before the ALL pass";
+            }
+        };
+        Game game = gameOf(dir / versions[from]);
         std::string why;
-        EXPECT_TRUE(runPatch(patch, installed, game, why)) << installed << ": " << why;
-        EXPECT_EQ(gameOf(dir / "1.91"), game) << installed;
+        EXPECT_TRUE(runPatch(patch, installed, game, why, everyStateAccepted)) << installed << ": " << why;
+        Game expected = gameOf(dir / "1.91");
+        if (from == 1) expected["data\\brief188.bin"] = game["data\\brief188.bin"];  // stays, as warned
+        EXPECT_EQ(expected, game) << installed;
+        EXPECT_LT(5u, states) << installed;
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include <strings.h>
+
+#include "tools/orvpack/game_version_check.h"
 #include "tools/orvpack/package_folder.h"
 #include "tools/orvpack/version_text.h"
 
@@ -35,9 +38,9 @@ bool checkEntryName(const std::string& path, const std::string& entryPath, std::
     return false;
 }
 
-void planSteps(PlannedFile& file, size_t n) {
-    bool held = true;  // every folder so far has the file
-    for (size_t i = 0; i + 1 < n; ++i) {
+void planSteps(PlannedFile& file, size_t n, bool gameExecutable) {
+    bool held = !gameExecutable;  // every folder so far has the file
+    for (size_t i = 0; held && i + 1 < n; ++i) {
         held = held && file.at[i] >= 0;
         if (!held) break;
         file.step[i] = file.at[i + 1] >= 0 ? StepAction::delta : StepAction::removal;
@@ -46,7 +49,7 @@ void planSteps(PlannedFile& file, size_t n) {
     bool everywhere = true;
     for (size_t i = 0; i + 1 < n; ++i) everywhere = everywhere && file.at[i] >= 0;
     // Some game coming through the steps lacks it, so no delta could reach it.
-    file.whole = file.at[n - 1] >= 0 && !everywhere;
+    file.whole = file.at[n - 1] >= 0 && (!everywhere || gameExecutable);
 }
 
 }  // namespace
@@ -57,6 +60,10 @@ std::string deltaEntryPath(VersionNumber from, VersionNumber to, const std::stri
 
 std::string wholeEntryPath(const std::string& relative) {
     return "ALL/" + relative;
+}
+
+bool isGameExecutable(const std::string& relative) {
+    return ::strcasecmp(relative.c_str(), kGameExecutable) == 0;
 }
 
 bool planDiff(const std::vector<VersionFolder>& folders, DiffPlan& plan, std::string& error) {
@@ -87,7 +94,7 @@ bool planDiff(const std::vector<VersionFolder>& folders, DiffPlan& plan, std::st
         }
     }
     for (PlannedFile& file : plan.files) {
-        planSteps(file, n);
+        planSteps(file, n, isGameExecutable(file.key));
         for (size_t i = 0; i + 1 < n; ++i) {
             if (file.step[i] == StepAction::none) continue;
             const FolderFile& named = file.step[i] == StepAction::delta ? folders[i + 1].files[size_t(file.at[i + 1])]

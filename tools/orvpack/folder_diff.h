@@ -40,6 +40,9 @@ struct DiffPlan {
 std::string deltaEntryPath(VersionNumber from, VersionNumber to, const std::string& relative);  // "1.85-1.91/R.UPD"
 std::string wholeEntryPath(const std::string& relative);                                        // "ALL/R"
 
+// True for the game executable at the top of a folder, in any letter case.
+bool isGameExecutable(const std::string& relative);
+
 // Plans the entries of a package for `folders` (ascending versions, at least
 // two). False with the file at fault when two files of one folder differ only
 // in case, or when a name cannot be a package entry or a checksum-list line.

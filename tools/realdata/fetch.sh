@@ -58,6 +58,12 @@ lay_out() {
   cp "$exe" "$3/OrvaneEmberline.exe"
 }
 
+# The download size of PACKAGE=VERSION in MB, or "?" when apt does not say.
+download_mb() {
+  apt-cache show "$1=$2" 2>/dev/null | awk '/^Size:/ { printf "%d", ($2 + 999999) / 1000000; found = 1; exit }
+                                            END { if (!found) printf "?" }'
+}
+
 # fetch_pair NAME PACKAGE OLD NEW OLD-GAME NEW-GAME; returns 0, 1 or 3.
 fetch_pair() {
   local name=$1 package=$2 old=$3 new=$4 oldGame=$5 newGame=$6
@@ -88,7 +94,8 @@ fetch_pair() {
     say "$name: $3 and $4 are not both offered; taking the two newest, $old and $new"
   fi
 
-  say "$name: downloading $package $old and $new"
+  say "$name: downloading $package $old and $new ($(download_mb "$package" "$old") MB and" \
+      "$(download_mb "$package" "$new") MB) from the Debian repositories into $CACHE"
   local work
   mkdir -p "$CACHE"
   work=$(mktemp -d "$CACHE/.$name.XXXXXX")
@@ -109,6 +116,20 @@ fetch_pair() {
   mv "$work" "$dir"
   say "$name: ready in $dir ($(du -sh "$dir/old" | cut -f1) and $(du -sh "$dir/new" | cut -f1))"
 }
+
+# pairs_to_fetch: the names of the pairs that are not cached for their line.
+pairs_to_fetch() {
+  while read -r name package old new oldGame newGame; do
+    case "$name" in ''|'#'*) continue ;; esac
+    if [ "$#" -gt 0 ] && ! printf '%s\n' "$@" | grep -qxF -- "$name"; then continue; fi
+    [ "$(cat "$CACHE/$name/ASKED" 2>/dev/null)" = "$package $old $new $oldGame $newGame" ] &&
+      [ -f "$CACHE/$name/READY" ] && continue
+    printf '%s ' "$name"
+  done <"$PAIRS"
+}
+
+pending=$(pairs_to_fetch "$@")
+[ -n "$pending" ] && say "pairs to download first, two Debian package versions each (tools/realdata/pairs.txt): $pending"
 
 status=0
 while read -r name package old new oldGame newGame; do

@@ -2,8 +2,10 @@
 # Debian package, laid out as installed games by tools/realdata/fetch.sh.
 # orvpack diff and build make the patch, the patch run under Wine brings the
 # old folder to the new one byte for byte, and orvpack verify agrees. Pairs
-# found in the cache run; a pair neither cached nor fetchable (no repository
-# reachable) is skipped with a note and counts neither way.
+# found in the cache run; a pair neither cached nor fetchable because no
+# repository can be reached is skipped with a note and counts neither way. Any
+# other fetch failure (a repository that answers but a download or unpacking
+# that fails) is a failed test: it would otherwise hide a broken set-up.
 
 # realdata_pair DIR: one cached pair (old/, new/, READY).
 realdata_pair() {
@@ -41,8 +43,11 @@ realdata_pair() {
 realdata_tests() {
   local cache=${ORVANE_REALDATA_CACHE:-$ORVANE_ROOT/build/realdata-cache}
   mkdir -p "$E2E_WORK"
-  bash "$ORVANE_ROOT/tools/realdata/fetch.sh" 2>"$E2E_WORK/realdata-fetch.log"
+  # What is downloaded, and how much, is said before the download starts.
+  bash "$ORVANE_ROOT/tools/realdata/fetch.sh" 2> >(tee "$E2E_WORK/realdata-fetch.log" |
+    grep --line-buffered -E 'to download|downloading' >&2)
   local fetched=$? ran=0 ready
+  wait $! 2>/dev/null
   for ready in "$cache"/*/READY; do
     [ -f "$ready" ] || continue
     realdata_pair "$(dirname "$ready")"
@@ -57,7 +62,7 @@ realdata_tests() {
       echo "SKIP real data: $([ "$ran" -eq 0 ] && echo "no cached pair in $cache and" || echo "some pairs:")" \
         "the package repository cannot be reached (${why#realdata: })"
     else
-      echo "SKIP real data: fetching failed (exit $fetched): ${why#realdata: }"
+      check "real data: fetching the pairs (${why#realdata: })" "$fetched" "0"
     fi
   fi
 }
