@@ -47,3 +47,9 @@ target_link_libraries(bench_startup_probe PRIVATE psapi)
 target_link_options(bench_startup_probe PRIVATE -static -static-libgcc -static-libstdc++)
 add_executable(bench_trivial_box WIN32 tools/bench/trivial_box.cpp)
 target_link_options(bench_trivial_box PRIVATE -mwindows ${WIN32_LINK_FLAGS})
+
+# Times the durable replace: a new file written and moved into place, with and
+# without the flush before the move.
+add_executable(bench_flush_cost tools/bench/flush_cost.cpp)
+target_link_libraries(bench_flush_cost PRIVATE orvane_win32)
+target_link_options(bench_flush_cost PRIVATE -static -static-libgcc -static-libstdc++)

@@ -6,6 +6,9 @@
 
 constexpr size_t kInstallPathSize = 1024;
 
+// The game executable, whose version is the installed version of the game.
+constexpr char kGameExecutableName[] = "OrvaneEmberline.exe";
+
 // Entries identified by number arrive as a small integer in place of a name.
 inline bool isNumericEntryName(const char* name) {
     return reinterpret_cast<uintptr_t>(name) <= 0xFFFF;

@@ -222,6 +222,9 @@ int copyWholeEntry(void*, intptr_t, const char* name, PatchContext* context) {
     char target[kInstallPathSize];
     int n = std::snprintf(target, sizeof target, "%s%s", context->installDir, rest);
     if (!isSafeRelativePath(rest) || n < 0 || size_t(n) >= sizeof target) return failPass(context, name);
+    // After an Ignore the game keeps reading as the version it was, so that
+    // running the patch again applies what was passed over.
+    if (context->ignored && equalsIgnoringAsciiCase(rest, kGameExecutableName)) return 1;
     setStatusText(context->progress, "%s", rest);
 
     for (;;) {

@@ -15,7 +15,8 @@ int checkEntrySpace(void* module, intptr_t type, const char* name, PatchContext*
 int applyDeltaEntry(void* module, intptr_t type, const char* name, PatchContext* context);
 
 // Copy pass: writes each whole file of a group into the game folder and
-// verifies it against the package version's checksum list.
+// verifies it against the package version's checksum list. Once the player
+// has ignored a failure, the game executable is not written.
 int copyWholeEntry(void* module, intptr_t type, const char* name, PatchContext* context);
 
 // Path pass, run before anything changes: for every entry under the prefix (a

@@ -393,6 +393,20 @@ TEST_F(InstallActionsTest, CopyPassKeepsTheNameOnDiskAndNewFilesTakeTheEntrys) {
     EXPECT_EQ(folderListing(gameDir), std::vector<std::string>{"Res"});  // ADD\ was not this pass's
 }
 
+TEST_F(InstallActionsTest, AfterAnIgnoreTheGameExecutableKeepsItsVersion) {
+    for (bool ignored : {false, true}) {
+        start({dataEntry("ALL\\ORVANEEMBERLINE.EXE", "new executable"), dataEntry("ALL\\DATA\\X.BIN", "x")});
+        putGameFile("OrvaneEmberline.exe", "old executable");
+        context.ignored = ignored;
+        copyPass("ALL\\");
+        EXPECT_FALSE(context.failed);
+        EXPECT_EQ(gameFile("OrvaneEmberline.exe"), ignored ? "old executable" : "new executable");
+        EXPECT_EQ(gameFile("DATA\\X.BIN"), "x");
+        EXPECT_EQ(folderListing(gameDir), (std::vector<std::string>{"DATA", "OrvaneEmberline.exe"}));
+        tearDown();
+    }
+}
+
 TEST_F(InstallActionsTest, CopyPassVerifiesAgainstThePackageVersion) {
     // The package version's list expects other bytes than the entry holds.
     setUp({dataEntry("ALL\\DATA\\EXAMPLE.BIN", kOld),
