@@ -46,6 +46,7 @@ bench: build
 	@bash tools/bench/patch_run.sh
 	@bash tools/bench/flush.sh
 	@bash tools/bench/realdata.sh
+	@bash tools/bench/roundtrip.sh
 
 # Hundreds of patch runs killed at random instants and run again (long).
 kill-campaign: build

@@ -66,6 +66,8 @@ set(ORVPACK_LIB_SOURCES
   tools/orvpack/delta_parser.cpp
   tools/orvpack/host_mapped_file.cpp
   tools/orvpack/package_folder.cpp
+  tools/orvpack/windows_name.cpp
+  tools/orvpack/package_check.cpp
   tools/orvpack/resource_tree.cpp
   tools/orvpack/stub_image.cpp
   tools/orvpack/pe_checksum.cpp
@@ -129,6 +131,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/orvpack_runner.cpp
   tests/native/orvpack_commands_test.cpp
   tests/native/orvpack_diff_test.cpp
+  tests/native/orvpack_refusals_test.cpp
   tests/native/crc32_test.cpp
 )
 

@@ -106,8 +106,11 @@ const uint8_t* findNamedEntry(const uint8_t* directory, const char* name, const 
 }
 
 const uint8_t* entryData(uint32_t& size, const PackageDirectory& package, const char* name) {
+    return entryDataOf(size, package, findNamedEntry(package.typeDirectory, name, package));
+}
+
+const uint8_t* entryDataOf(uint32_t& size, const PackageDirectory& package, const uint8_t* entry) {
     ImageBytes bytes(package.imageBase, package.imageSize);
-    const uint8_t* entry = findNamedEntry(package.typeDirectory, name, package);
     uint32_t entryOffset, offsetToData;
     if (!entry || !bytes.offsetOf(entry, entryOffset) || !bytes.u32(entryOffset + 4, offsetToData)) return nullptr;
 

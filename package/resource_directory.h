@@ -29,6 +29,9 @@ uint32_t namedEntryCount(const uint8_t* directory, const PackageDirectory& packa
 // entry's data record is found, also when its bytes lie outside the image.
 const uint8_t* entryData(uint32_t& size, const PackageDirectory& package, const char* name);
 
+// The same for a directory entry already found (findNamedEntry); null entry gives null.
+const uint8_t* entryDataOf(uint32_t& size, const PackageDirectory& package, const uint8_t* entry);
+
 // Size of the entry when entryData finds its bytes, else 0.
 uint32_t entrySize(const char* name, const PackageDirectory& package);
 

@@ -71,7 +71,17 @@ bool ChecksumListReader::next(ChecksumEntry& entry) {
         char* name = line_;
         bool optional = name[0] == '+';
         if (optional) ++name;
-        char* separator = std::strchr(name, ' ');
+        // A name between double quotes may hold spaces: no file name holds a
+        // quote, so a quote first is never the start of an unquoted name.
+        char* closing = name[0] == '"' ? std::strchr(name + 1, '"') : nullptr;
+        char* separator;
+        if (closing) {
+            ++name;
+            *closing = '\0';
+            separator = closing[1] == ' ' ? closing + 1 : nullptr;
+        } else {
+            separator = std::strchr(name, ' ');
+        }
         if (!separator && !overlong) continue;
         if (separator) *separator = '\0';
 

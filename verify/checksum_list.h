@@ -1,8 +1,11 @@
 #pragma once
 // The checksum-list text: one line per game file, "NAME VALUE [VALUE...]",
 // each line ended by LF (one CR before it is dropped). A leading "+" marks
-// the file optional. Lines without a space are skipped; text after the last
-// LF is never read.
+// the file optional. The name ends at the first space, or, when it starts
+// with a double quote, at the next double quote, which a space must follow
+// ("Sound Effects\Door 1.wav" 1a2b3c4d); a quote without its pair starts an
+// unquoted name as before. Lines without a separating space are skipped;
+// text after the last LF is never read.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a checksum list. Aborts when a line breaks the
-// reader's promises: a name without spaces inside the line buffer, at least
+// reader's promises: a name inside the line buffer that holds no space
+// (plain) or no double quote (quoted), at least
 // one value, no more lines than line feeds, and the first line naming a file
 // accepting its own first value.
 #include <cstddef>
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++lines;
         size_t nameLength = std::strlen(entry.name);
         if (entry.values.count < 1 || entry.values.count > entry.values.capacity) std::abort();
-        if (nameLength >= kChecksumLineSize || std::strchr(entry.name, ' ')) std::abort();
+        if (nameLength >= kChecksumLineSize || (std::strchr(entry.name, ' ') && std::strchr(entry.name, '"')))
+            std::abort();
         if (lines == 1) {
             firstName = entry.name;
             firstValue = entry.values.data[0];

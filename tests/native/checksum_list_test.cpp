@@ -86,6 +86,40 @@ TEST(ChecksumListReader, LinesOptionalMarksAndSkips) {
     EXPECT_EQ(lines[3].values, std::vector<uint32_t>{0xD30B35B9});
 }
 
+// Names between double quotes may hold spaces; a quote without its pair, or
+// one not followed by a space, leaves the line as a plain one would read.
+TEST(ChecksumListReader, QuotedNamesHoldSpaces) {
+    struct Case {
+        const char* line;
+        bool read;
+        bool optional;
+        const char* name;
+        std::vector<uint32_t> values;
+    } cases[] = {
+        {"\"Sound Effects\\Door 1.wav\" 1a2b3c4d", true, false, "Sound Effects\\Door 1.wav", {0x1A2B3C4D}},
+        {"+\"Music\\Theme  Two.ogg\" 0 5", true, true, "Music\\Theme  Two.ogg", {0, 5}},
+        {"+\"+plus.bin\" 3", true, true, "+plus.bin", {3}},
+        {"\"plain\" 4", true, false, "plain", {4}},
+        {"\"unclosed name 7", true, false, "\"unclosed", {0}},  // read as a plain name
+        {"\"no space\"8", false, false, "", {}},                // no separator after the name: skipped
+        {"\"tab\"\t8", false, false, "", {}},
+        {"\" leading\" 9", true, false, " leading", {9}},
+        {"a\"b 6", true, false, "a\"b", {6}},  // a quote inside a plain name stays
+    };
+    for (const Case& c : cases) {
+        std::vector<Line> lines = linesOf(std::string(c.line) + "\r\n");
+        ASSERT_EQ(c.read ? 1u : 0u, lines.size()) << c.line;
+        if (!c.read) continue;
+        EXPECT_EQ(c.optional, lines[0].optional) << c.line;
+        EXPECT_EQ(c.name, lines[0].name) << c.line;
+        EXPECT_EQ(c.values, lines[0].values) << c.line;
+    }
+    std::string text = "\"Sound Effects\\Door 1.wav\" 1a2b3c4d\r\nSound 2\r\n";
+    EXPECT_TRUE(checksumListAccepts(text.data(), text.size(), "SOUND EFFECTS\\DOOR 1.WAV", 0x1A2B3C4D));
+    EXPECT_TRUE(checksumListAccepts(text.data(), text.size(), "Sound", 2));
+    EXPECT_FALSE(checksumListAccepts(text.data(), text.size(), "\"Sound", 0x1A2B3C4D));
+}
+
 TEST(ChecksumListReader, OnlyOneCarriageReturnIsDropped) {
     std::vector<Line> lines = linesOf("A 1\r\r\n");
     ASSERT_EQ(lines.size(), 1u);

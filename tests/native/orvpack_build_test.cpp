@@ -15,11 +15,15 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(PackageNames, RelativePathsBecomeUpperCaseEntryNames) {
-    struct Case { const char* path; bool ok; const char* name; } cases[] = {
+    struct Case {
+        const char* path;
+        bool ok;
+        const char* name;
+    } cases[] = {
         {"1.85-1.91/Data/Example.bin.upd", true, "1.85-1.91\\DATA\\EXAMPLE.BIN.UPD"},
         {"VERSION/VERSION.TXT", true, "VERSION\\VERSION.TXT"},
         {"All/Res/Bin/config.bin", true, "ALL\\RES\\BIN\\CONFIG.BIN"},
-        {"a\\..\\b", false, ""},   // a backslash inside a file name makes a ".." component
+        {"a\\..\\b", false, ""},  // a backslash inside a file name makes a ".." component
         {"a\\.\\b", false, ""},
         {"trailing\\", false, ""},
         {"caf\xC3\xA9.txt", false, ""},
@@ -68,9 +72,11 @@ TEST_F(PackageFolder, CollectsEveryFileSortedByName) {
 }
 
 TEST_F(PackageFolder, RefusesNamesThatCannotBeEntries) {
-    struct Case { const char* file; const char* reason; } cases[] = {
-        {"x\\..\\y", "\"..\""},
-        {"same.txt", "same entry name"},  // beside SAME.TXT
+    struct Case {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"x\\..\\y", "backslash"}, {"same.txt", "same entry name"},  // beside SAME.TXT
     };
     write("SAME.TXT", "upper");
     for (const Case& c : cases) {

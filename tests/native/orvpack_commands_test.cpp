@@ -30,7 +30,9 @@ ResourceItem icon() {
 std::vector<uint8_t> stub(uint32_t fileAlignment = 0x200) {
     TestImageOptions options;
     options.fileAlignment = fileAlignment;
-    return buildTestImage({icon()}, options);
+    std::vector<ResourceItem> items = patcherStubResources();
+    items.push_back(icon());
+    return buildTestImage(items, options);
 }
 
 // Sizes of every file, and the bytes of the small ones: what a refused
@@ -236,7 +238,8 @@ TEST(OrvpackCommands, BadInputIsRefusedAndNothingIsLost) {
              return std::vector<std::string>{"build", "--frobnicate"};
          },
          2, "unexpected argument"},
-        {"a command without its arguments", [](W&) { return std::vector<std::string>{"diff"}; }, 2, "usage"},
+        {"a command without its arguments", [](W&) { return std::vector<std::string>{"diff"}; }, 2,
+         "(see orvpack diff --help)"},
         {"an unknown command", [](W&) { return std::vector<std::string>{"pack"}; }, 2, "unknown command"},
     };
     (void)patch;
@@ -265,6 +268,7 @@ TEST(OrvpackCommands, EveryCommandHasHelp) {
 
 // Symbolic links are followed and their files named after the link; the
 // output is the same bytes however often it is built, at either alignment.
+// (Packages of bare entries: --no-check leaves their content unchecked.)
 TEST(OrvpackCommands, BuildFollowsLinksAndIsReproducible) {
     for (uint32_t alignment : {0x200u, 0x1000u}) {
         SCOPED_TRACE(alignment);
@@ -277,10 +281,12 @@ TEST(OrvpackCommands, BuildFollowsLinksAndIsReproducible) {
         fs::create_directory_symlink(dir / "elsewhere/maps", dir / "pkg/ALL/Maps");
         fs::create_symlink(dir / "elsewhere/big.bin", dir / "pkg/ALL/Linked.bin");
 
-        RunResult first = runOrvpack({"build", dir / "pkg", "-o", dir / "a.exe", "--stub", dir / "stub.exe"});
+        RunResult first =
+            runOrvpack({"build", dir / "pkg", "-o", dir / "a.exe", "--stub", dir / "stub.exe", "--no-check"});
         ASSERT_EQ(0, first.exitCode) << first.err;
         EXPECT_EQ("", first.err);  // no progress line when stderr is not a terminal
-        RunResult second = runOrvpack({"build", dir / "pkg", "-o", dir / "b.exe", "--stub", dir / "stub.exe"});
+        RunResult second =
+            runOrvpack({"build", dir / "pkg", "-o", dir / "b.exe", "--stub", dir / "stub.exe", "--no-check"});
         ASSERT_EQ(0, second.exitCode) << second.err;
         EXPECT_EQ(readFile(dir / "a.exe"), readFile(dir / "b.exe"));
         EXPECT_EQ(0u, fs::file_size(dir / "a.exe") % alignment);
@@ -296,7 +302,9 @@ TEST(OrvpackCommands, BuildFollowsLinksAndIsReproducible) {
 
         // Built again over the earlier output: replaced whole, nothing left beside it.
         writeFile(dir / "pkg/VERSION/VERSION.TXT", "1.92\r\n");
-        ASSERT_EQ(0, runOrvpack({"build", dir / "pkg", "-o", dir / "a.exe", "--stub", dir / "stub.exe"}).exitCode);
+        ASSERT_EQ(
+            0,
+            runOrvpack({"build", dir / "pkg", "-o", dir / "a.exe", "--stub", dir / "stub.exe", "--no-check"}).exitCode);
         PatchFile rebuilt;
         ASSERT_TRUE(rebuilt.open(dir / "a.exe", error)) << error;
         EXPECT_EQ("1.92", rebuilt.text("VERSION\\VERSION.TXT"));
@@ -349,7 +357,8 @@ TEST(OrvpackCommands, SignedPatchKeepsItsPackageReadable) {
     writeFile(dir / "pkg/VERSION/VERSION.TXT", "1.91\r\n");
     writeFile(dir / "pkg/ALL/DATA.BIN", std::string(100000, 'd'));
     ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
-    std::vector<std::string> sign = {"--stub", dir / "stub.exe", "--sign", dir / "cert.pem", dir / "key.pem"};
+    std::vector<std::string> sign = {"--stub",         dir / "stub.exe", "--sign",
+                                     dir / "cert.pem", dir / "key.pem",  "--no-check"};
     std::vector<std::string> first = {"build", dir / "pkg", "-o", dir / "signed.exe"};
     first.insert(first.end(), sign.begin(), sign.end());
     RunResult run = runOrvpack(first);
@@ -361,7 +370,9 @@ TEST(OrvpackCommands, SignedPatchKeepsItsPackageReadable) {
     ASSERT_EQ(0, runOrvpack(second).exitCode);
     ::unsetenv("SOURCE_DATE_EPOCH");
     EXPECT_EQ(readFile(dir / "signed.exe"), readFile(dir / "signed2.exe"));
-    ASSERT_EQ(0, runOrvpack({"build", dir / "pkg", "-o", dir / "plain.exe", "--stub", dir / "stub.exe"}).exitCode);
+    ASSERT_EQ(
+        0,
+        runOrvpack({"build", dir / "pkg", "-o", dir / "plain.exe", "--stub", dir / "stub.exe", "--no-check"}).exitCode);
 
     std::string signedBytes = readFile(dir / "signed.exe"), plain = readFile(dir / "plain.exe");
     ASSERT_GT(signedBytes.size(), plain.size());

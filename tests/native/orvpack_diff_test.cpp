@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <filesystem>
@@ -57,7 +58,9 @@ void putStub(const ScratchFolder& dir) {
     icon.type = ResourceKey::fromId(3);
     icon.name = ResourceKey::fromId(1);
     icon.data = {1, 2, 3};
-    writeFile(dir / "stub.exe", buildTestImage({icon}));
+    std::vector<ResourceItem> items = patcherStubResources();
+    items.push_back(icon);
+    writeFile(dir / "stub.exe", buildTestImage(items));
 }
 
 std::string build(const ScratchFolder& dir, const std::string& package, const std::string& exe) {
@@ -80,9 +83,11 @@ std::map<std::string, ListLine> listLines(const std::string& list) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         ListLine parsed;
         parsed.optional = !line.empty() && line[0] == '+';
-        size_t space = line.find(' ');
-        std::string name = line.substr(parsed.optional ? 1 : 0, space - (parsed.optional ? 1 : 0));
-        parsed.value = uint32_t(std::stoul(line.substr(space + 1), nullptr, 16));
+        size_t start = parsed.optional ? 1 : 0;
+        bool quoted = line[start] == '"';
+        size_t end = quoted ? line.find('"', start + 1) : line.find(' ');
+        std::string name = line.substr(start + quoted, end - start - quoted);
+        parsed.value = uint32_t(std::stoul(line.substr(end + 1 + quoted), nullptr, 16));
         lines.emplace(lower(name), parsed);
     }
     return lines;
@@ -416,6 +421,174 @@ TEST(OrvpackDiff, VersionStepsBringEveryOlderGameToTheNewOne) {
     }
 }
 
+// Names with spaces (and one starting with "+") are written between double
+// quotes; every other name stays as before. The patch, the patcher's reader
+// and verify all take them.
+TEST(OrvpackDiff, NamesWithSpacesAreQuotedInTheLists) {
+    ScratchFolder dir;
+    putStub(dir);
+    writeFile(dir / "old/OrvaneEmberline.exe", gameExe("1.85"));
+    writeFile(dir / "new/OrvaneEmberline.exe", gameExe("1.91"));
+    writeFile(dir / "old/Sound Effects/Door 1.wav", randomBytes(9000, 7));
+    writeFile(dir / "new/Sound Effects/Door 1.wav", randomBytes(9100, 8));
+    writeFile(dir / "old/+plus.bin", "plus");
+    writeFile(dir / "new/+plus.bin", "plus");
+    writeFile(dir / "new/ leading space.txt", "new");
+    writeFile(dir / "old/plain.txt", "plain");
+    writeFile(dir / "new/plain.txt", "plain");
+    RunResult run = runOrvpack({"diff", dir / "old", dir / "new", "--from", "1.85", "--to", "1.91", "-o", dir / "pkg"});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    std::string list = readFile(dir / "pkg/CRC/1.91/CRC.CRC");
+    for (const char* start : {"\" leading space.txt\" ", "\"+plus.bin\" ", "\"Sound Effects\\Door 1.wav\" ",
+                              "OrvaneEmberline.exe ", "plain.txt "})
+        EXPECT_NE(std::string::npos, ("\n" + list).find(std::string("\n") + start)) << start << "\n" << list;
+    EXPECT_EQ(3, std::count(list.begin(), list.end(), '"') / 2);
+
+    PatchFile patch;
+    std::string error;
+    ASSERT_TRUE(patch.open(build(dir, "pkg", "patch.exe"), error)) << error;
+    Game game = gameOf(dir / "old");
+    std::string why;
+    ASSERT_TRUE(runPatch(patch, "1.85", game, why)) << why;
+    EXPECT_EQ(gameOf(dir / "new"), game);
+
+    EXPECT_EQ(0, runOrvpack({"verify", dir / "patch.exe", dir / "new"}).exitCode);
+    writeFile(dir / "new/Sound Effects/Door 1.wav", "changed");
+    RunResult bad = runOrvpack({"verify", dir / "patch.exe", dir / "new"});
+    EXPECT_EQ(1, bad.exitCode);
+    EXPECT_NE(std::string::npos, bad.out.find("Sound Effects\\Door 1.wav: differs")) << bad.out;
+}
+
+// Random chains of game versions, the way publishers' games change: files
+// kept, edited in place, grown, cut, blocks moved, emptied, removed, added,
+// renamed in letter case, names with spaces. Each seed makes a package with
+// diff and build, and running it from every older version gives the newest
+// game byte for byte. ORVANE_ROUNDTRIP_SEEDS sets how many seeds (make bench
+// runs many more).
+struct RandomGames {
+    uint64_t state;
+    explicit RandomGames(uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 7) {}
+    uint32_t next(uint32_t bound) {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return uint32_t(((state * 0x2545F4914F6CDD1Dull) >> 32) % bound);
+    }
+    std::string name() {
+        static const char* parts[] = {"Data", "Maps", "sound", "Sound Effects", "Levels", "+extra", "a b", "x"};
+        static const char* files[] = {"world.dat", "Door 1.wav",  "config.bin", "readme.txt",
+                                      "+plus.pak", "Level 2.map", "e",          "Theme.ogg"};
+        std::string path;
+        for (uint32_t depth = next(3); depth > 0; --depth) path += std::string(parts[next(8)]) + "/";
+        return path + files[next(8)] + (next(3) ? std::to_string(next(40)) : "");
+    }
+    std::string changed(const std::string& old) {
+        std::string bytes = old;
+        size_t n = bytes.size();
+        switch (next(8)) {
+            case 0:
+                return bytes;  // unchanged
+            case 1:            // a few bytes in place
+                for (int i = 0; n && i < 3; ++i) bytes[next(uint32_t(n))] ^= char(1 + next(200));
+                return bytes;
+            case 2:
+                return bytes.insert(n ? next(uint32_t(n)) : 0, text(randomBytes(next(5000), state)));
+            case 3:
+                return n ? bytes.erase(next(uint32_t(n)), next(4000)) : bytes;
+            case 4:  // two blocks swapped
+                if (n > 10) {
+                    size_t half = n / 2;
+                    return bytes.substr(half) + bytes.substr(0, half);
+                }
+                return bytes;
+            case 5:
+                return "";
+            case 6:
+                return text(randomBytes(next(30000), state));
+            default:
+                return bytes + text(randomBytes(next(3000), state));
+        }
+    }
+};
+
+TEST(OrvpackRoundTrip, RandomChainsOfVersionsPatchByteForByte) {
+    const char* seedsText = std::getenv("ORVANE_ROUNDTRIP_SEEDS");
+    const int seeds = seedsText ? std::atoi(seedsText) : 4;
+    int runs = 0;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomGames games{uint64_t(seed)};
+        ScratchFolder dir;
+        putStub(dir);
+        const char* versions[] = {"1.85", "1.88", "1.91"};
+        const size_t count = 2 + games.next(2);
+        const size_t first = 3 - count;
+        std::map<std::string, std::string> game;  // lower-case name -> (name as spelled, bytes)
+        std::map<std::string, std::string> spelled;
+        for (int f = 0; f < 12; ++f) {
+            std::string name = games.name();
+            if (game.count(lower(name))) continue;
+            game[lower(name)] = text(randomBytes(games.next(40000), uint64_t(seed * 100 + f)));
+            spelled[lower(name)] = name;
+        }
+        for (size_t v = first; v < 3; ++v) {
+            if (v > first) {
+                std::map<std::string, std::string> next;
+                for (auto& [key, bytes] : game) {
+                    if (games.next(10) == 0) continue;  // removed
+                    next[key] = games.changed(bytes);
+                    if (games.next(8) == 0) {  // the same file, another letter case
+                        std::string& name = spelled[key];
+                        size_t at = name.find_last_of('/') + 1;
+                        if (at < name.size())
+                            name[at] = char(std::isupper(name[at]) ? std::tolower(name[at]) : std::toupper(name[at]));
+                    }
+                }
+                for (int f = 0; f < 3; ++f) {  // added
+                    std::string name = games.name();
+                    if (next.count(lower(name)) || game.count(lower(name))) continue;
+                    next[lower(name)] = text(randomBytes(games.next(20000), games.state));
+                    spelled[lower(name)] = name;
+                }
+                game = next;
+            }
+            writeFile(dir / (std::string(versions[v]) + "/OrvaneEmberline.exe"), gameExe(versions[v]));
+            for (auto& [key, bytes] : game) writeFile(dir / (std::string(versions[v]) + "/" + spelled[key]), bytes);
+        }
+        std::vector<std::string> args = {"diff", dir / "1.91", "--to", "1.91"};
+        for (size_t v = first; v + 1 < 3; ++v) {
+            args.push_back("--from");
+            args.push_back(versions[v]);
+            args.push_back(dir / versions[v]);
+        }
+        args.push_back("-o");
+        args.push_back(dir / "pkg");
+        RunResult run = runOrvpack(args, 120);
+        ASSERT_EQ(0, run.exitCode) << run.err;
+        PatchFile patch;
+        std::string error;
+        ASSERT_TRUE(patch.open(build(dir, "pkg", "patch.exe"), error)) << error;
+        for (size_t v = first; v + 1 < 3; ++v) {
+            Game installed = gameOf(dir / versions[v]);
+            std::string why;
+            ASSERT_TRUE(runPatch(patch, versions[v], installed, why)) << versions[v] << ": " << why;
+            // Files that a middle version added and the newest removed stay on
+            // games patched from that version; diff warns about them.
+            Game expected = gameOf(dir / "1.91");
+            for (auto& [name, bytes] : installed) {
+                std::string slashes = name;
+                for (char& c : slashes)
+                    if (c == '\\') c = '/';
+                if (!expected.count(name) && lower(run.err).find(slashes + " of ") != std::string::npos)
+                    expected[name] = bytes;
+            }
+            EXPECT_EQ(expected, installed) << versions[v];
+            ++runs;
+        }
+    }
+    std::printf("round trip: %d seeds, %d runs from an older version, all byte for byte\n", seeds, runs);
+}
+
 TEST(OrvpackDiff, RefusesFoldersAndVersionsThatCannotMakeAWorkingPatch) {
     struct Case {
         const char* what;
@@ -445,7 +618,22 @@ TEST(OrvpackDiff, RefusesFoldersAndVersionsThatCannotMakeAWorkingPatch) {
          "would refuse games at 1.85"},
         {"two names that are one on Windows", [](TwoVersions& v) { writeFile(v.dir / "new/DATA/SAME.BIN", "x"); },
          usual, "differ only in letter case"},
-        {"a space in a name", [](TwoVersions& v) { writeFile(v.dir / "new/Data/my file.bin", "x"); }, usual, "space"},
+        {"a backslash in a Linux name, beside the file it would alias",
+         [](TwoVersions& v) { writeFile(v.dir / "new/Data\\same.bin", "x"); }, usual, "backslash"},
+        {"a colon", [](TwoVersions& v) { writeFile(v.dir / "new/a:b.bin", "x"); }, usual, "':'"},
+        {"a question mark", [](TwoVersions& v) { writeFile(v.dir / "new/q?.bin", "x"); }, usual, "'?'"},
+        {"a device name", [](TwoVersions& v) { writeFile(v.dir / "new/Data/CON", "x"); }, usual, "device name CON"},
+        {"a device name with an extension, lower case", [](TwoVersions& v) { writeFile(v.dir / "old/lpt1.txt", "x"); },
+         usual, "device name lpt1"},
+        {"a name ending in a dot", [](TwoVersions& v) { writeFile(v.dir / "new/trail.", "x"); }, usual,
+         "ending in a dot"},
+        {"a folder ending in a space", [](TwoVersions& v) { writeFile(v.dir / "new/Maps /a.bin", "x"); }, usual,
+         "ending in a dot or a space"},
+        {"a control character", [](TwoVersions& v) { writeFile(v.dir / "new/tab\there", "x"); }, usual,
+         "not printable ASCII"},
+        {"a game path longer than the patcher reaches",
+         [](TwoVersions& v) { writeFile(v.dir / ("new/" + std::string(60, 'd') + "/" + std::string(70, 'f')), "x"); },
+         usual, "at most 127 characters"},
         {"a name too long for an entry",
          [](TwoVersions& v) { writeFile(v.dir / ("new/" + std::string(125, 'n')), "x"); }, usual, "longer than 127"},
         {"a FIFO in a game folder", [](TwoVersions& v) { ::mkfifo((v.dir / "old/Data/pipe").c_str(), 0600); }, usual,

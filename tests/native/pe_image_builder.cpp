@@ -101,3 +101,15 @@ std::vector<uint8_t> buildTestImage(const std::vector<ResourceItem>& items, cons
     std::memcpy(&image[resourceAt], section.data(), section.size());
     return image;
 }
+
+std::vector<ResourceItem> patcherStubResources() {
+    ResourceItem dialog;
+    dialog.type = ResourceKey::fromId(5);
+    dialog.name = ResourceKey::fromId(123);
+    dialog.data = {1, 0, 0xFF, 0xFF};
+    ResourceItem animation;
+    animation.type = ResourceKey::fromName("AVI");
+    animation.name = ResourceKey::fromId(125);
+    animation.data = {'R', 'I', 'F', 'F'};
+    return {dialog, animation};
+}

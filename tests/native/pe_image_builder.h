@@ -24,6 +24,10 @@ ResourceItem dataEntry(const std::string& name, const std::string& text, uint16_
 // A version resource (type 16, id 1) whose block 040904b0 says FileVersion `fileVersion`.
 ResourceItem versionResource(const std::string& fileVersion, const std::string& block = "040904b0");
 
+// What makes an image a patcher stub for orvpack build: the progress dialog
+// (dialog 123) and its animation (AVI 125), here with stand-in bytes.
+std::vector<ResourceItem> patcherStubResources();
+
 // Offsets inside images made by buildTestImage.
 constexpr uint32_t kTestNtHeaders = 0x80;
 constexpr uint32_t kTestOptionalHeader = kTestNtHeaders + 24;

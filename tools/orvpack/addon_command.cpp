@@ -1,5 +1,6 @@
 // orvpack addon: a folder of files into the package folder of an add-on.
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tools/orvpack/progress_line.h"
 #include "tools/orvpack/safe_output.h"
 #include "tools/orvpack/version_text.h"
+#include "tools/orvpack/windows_name.h"
 #include "verify/crc32.h"
 
 const char* addonUsage() {
@@ -80,27 +82,29 @@ int runAddonCommand(int argc, char** argv) {
     if (!walkFolder(folder, files, error)) return reportFailure(cmd, error, kExitUsage);
     if (files.empty()) return reportFailure(cmd, folder + ": holds no files; an add-on needs some", kExitUsage);
     for (const FolderFile& file : files) {
-        std::string entry;
-        if (file.relative.find(' ') != std::string::npos)
-            return reportFailure(cmd, file.path + ": a checksum list cannot name a file whose path holds a space",
-                                 kExitUsage);
+        std::string entry, why;
+        if (!checkGameFileName(file.relative, why))
+            return reportFailure(cmd, file.path + ": the name " + why, kExitUsage);
         if (!entryNameForPath("ADD/" + file.relative, entry, error))
             return reportFailure(cmd, file.path + ": " + error, kExitUsage);
         if (file.size > kMaxEntrySize)
             return reportFailure(cmd, file.path + ": is " + sizeText(file.size) + "; an entry must be below 2 GiB",
                                  kExitUsage);
     }
-    for (size_t i = 1; i < files.size(); ++i) {
-        std::string a, b, why;
-        entryNameForPath(files[i - 1].relative, a, why);
-        entryNameForPath(files[i].relative, b, why);
-        if (a == b)
-            return reportFailure(cmd, files[i - 1].path + " and " + files[i].path + " differ only in letter case",
+    // Names that are one file on Windows, wherever the byte order puts them.
+    std::map<std::string, const FolderFile*> byEntry;
+    for (const FolderFile& file : files) {
+        std::string entry, why;
+        entryNameForPath(file.relative, entry, why);
+        auto [it, added] = byEntry.emplace(entry, &file);
+        if (!added)
+            return reportFailure(cmd, it->second->path + " and " + file.path + " differ only in letter case",
                                  kExitUsage);
     }
 
     OutputFolder out;
-    if (!out.open(output, force, {folder}, error)) return reportFailure(cmd, error, kExitUsage);
+    if (!out.open(output, force, {folder}, error))
+        return reportFailure(cmd, error, out.writeFailed() ? kExitFailed : kExitUsage);
     const std::string root = out.path() + "/";
     std::vector<uint32_t> crc(files.size());
     uint64_t bytes = 0;

@@ -25,12 +25,17 @@ std::string defaultStubPath() {
 }  // namespace
 
 const char* buildUsage() {
-    return "  orvpack build PKGDIR -o OUT.exe [--stub FILE] [--sign CERT KEY]\n"
+    return "  orvpack build PKGDIR -o OUT.exe [--stub FILE] [--sign CERT KEY] [--no-check]\n"
            "      Makes a patch executable: every file under PKGDIR becomes a raw-data\n"
            "      resource named by its relative path, upper-cased, with backslashes.\n"
-           "      The stub defaults to build/win32/OrvanePatch.exe. Symbolic links are\n"
+           "      The stub defaults to build/win32/OrvanePatch.exe and must be a patcher\n"
+           "      stub (one with the progress dialog and its animation). Symbolic links are\n"
            "      followed. The same input gives the same bytes. --sign signs the result\n"
-           "      with Authenticode (osslsigncode; CERT and KEY in PEM or DER).\n";
+           "      with Authenticode (osslsigncode; CERT and KEY in PEM or DER). The patch is\n"
+           "      read back as the patcher reads it and refused (exit 2) when the patcher\n"
+           "      would refuse or fail on it: version texts, deltas, checksum lists and the\n"
+           "      files they name; --no-check builds such a package anyway (for tests of the\n"
+           "      patcher itself).\n";
 }
 
 int runBuildCommand(int argc, char** argv) {
@@ -51,6 +56,8 @@ int runBuildCommand(int argc, char** argv) {
             if (i + 2 >= argc) return usageError(cmd, "--sign needs CERT and KEY", buildUsage());
             request.certificate = argv[++i];
             request.key = argv[++i];
+        } else if (arg == "--no-check") {
+            request.checkContent = false;
         } else if (!arg.empty() && arg[0] != '-' && request.folder.empty()) {
             request.folder = arg;
         } else {

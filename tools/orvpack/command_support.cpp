@@ -14,8 +14,8 @@ int showUsage(const char* usage) {
     return kExitOk;
 }
 
-int usageError(const char* command, const std::string& why, const char* usage) {
-    std::fprintf(stderr, "orvpack %s: %s\nusage:\n%s", command, why.c_str(), usage);
+int usageError(const char* command, const std::string& why, const char*) {
+    std::fprintf(stderr, "orvpack %s: %s (see orvpack %s --help)\n", command, why.c_str(), command);
     return kExitUsage;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
-// What every orvpack command does alike: --help, usage errors (exit code 2),
-// failures naming the file at fault (exit code 1 or 2).
+// What every orvpack command does alike: --help, usage errors, failures
+// naming the file at fault. One exit code per class of failure, the same in
+// every command: 0 done; 1 failed while reading, writing or checking (a file
+// that cannot be read or written, a game that does not match, a patch whose
+// entries are damaged); 2 bad arguments or input (refused before anything
+// is written).
 #include <string>
 
 constexpr int kExitOk = 0;
@@ -13,7 +17,8 @@ bool wantsHelp(int argc, char** argv);
 // Prints the usage to stdout; returns 0.
 int showUsage(const char* usage);
 
-// "orvpack COMMAND: WHY" and the usage on stderr; returns 2.
+// One line on stderr, "orvpack COMMAND: WHY (see orvpack COMMAND --help)",
+// so the reason stands out in a build log; returns 2.
 int usageError(const char* command, const std::string& why, const char* usage);
 
 // "orvpack COMMAND: ERROR" on stderr; returns `code`.

@@ -159,7 +159,8 @@ int runDiffCommand(int argc, char** argv) {
         std::fprintf(stderr, "orvpack diff: warning: %s\n", warning.c_str());
 
     OutputFolder out;
-    if (!out.open(args.output, args.force, inputs, error)) return reportFailure(cmd, error, kExitUsage);
+    if (!out.open(args.output, args.force, inputs, error))
+        return reportFailure(cmd, error, out.writeFailed() ? kExitFailed : kExitUsage);
     DiffWriteResult result;
     if (!writeDiffFiles(folders, plan, out.path(), args.jobs, result, error))
         return reportFailure(cmd, error, kExitFailed);

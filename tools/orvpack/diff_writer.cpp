@@ -35,6 +35,7 @@ public:
     }
     bool write(const uint8_t* bytes, size_t size) override {
         written_ += size;
+        if (size == 0) return file_ != nullptr;  // an empty file's view has no bytes to point at
         return file_ && std::fwrite(bytes, 1, size, file_) == size;
     }
     bool close(std::string& error) {
@@ -215,7 +216,13 @@ std::string checksumListText(const std::vector<FolderFile>& files, const std::ve
     std::string text;
     for (size_t i = 0; i < files.size(); ++i) {
         if (files[i].size == 0) text += '+';
-        for (char c : files[i].relative) text += c == '/' ? '\\' : c;
+        // Quoted only when the plain form would be misread: a space ends
+        // a plain name, a "+" first marks the line optional.
+        const std::string& name = files[i].relative;
+        bool quoted = name.find(' ') != std::string::npos || name[0] == '+';
+        if (quoted) text += '"';
+        for (char c : name) text += c == '/' ? '\\' : c;
+        if (quoted) text += '"';
         char value[16];
         std::snprintf(value, sizeof value, " %08x\r\n", crc[i]);
         text += value;

@@ -40,5 +40,6 @@ std::string unchangedDelta(uint32_t size, int32_t byteSum);
 
 // Checksum-list text of a folder: "PATH crc32\r\n" per file, backslashes,
 // eight lower-case digits; an empty file gets an optional line ("+PATH"),
-// since the patcher cannot map an empty file and would call it missing.
+// since the patcher cannot map an empty file and would call it missing. A
+// path holding a space or starting with "+" is written between double quotes.
 std::string checksumListText(const std::vector<FolderFile>& files, const std::vector<uint32_t>& crc);

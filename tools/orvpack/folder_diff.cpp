@@ -7,6 +7,7 @@
 #include "tools/orvpack/game_version_check.h"
 #include "tools/orvpack/package_folder.h"
 #include "tools/orvpack/version_text.h"
+#include "tools/orvpack/windows_name.h"
 
 namespace {
 
@@ -19,8 +20,9 @@ std::string lowerCase(const std::string& s) {
 
 // A name that every entry of the file and its checksum-list line can carry.
 bool checkName(const FolderFile& file, std::string& error) {
-    if (file.relative.find(' ') != std::string::npos) {
-        error = file.path + ": a checksum list cannot name a file whose path holds a space";
+    std::string why;
+    if (!checkGameFileName(file.relative, why)) {
+        error = file.path + ": the name " + why;
         return false;
     }
     std::string name;

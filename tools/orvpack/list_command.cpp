@@ -50,6 +50,14 @@ std::string describePackage(const Summary& s) {
 
 }  // namespace
 
+int damageVerdict(const std::string& path, const std::vector<PatchEntry>& entries) {
+    size_t damaged = countDamagedEntries(entries);
+    if (damaged == 0) return kExitOk;
+    std::fprintf(stderr, "orvpack: %s: %zu of %zu entries are damaged: the patcher cannot reach their bytes\n",
+                 path.c_str(), damaged, entries.size());
+    return kExitFailed;
+}
+
 int runListCommand(int argc, char** argv) {
     const char* cmd = "list";
     if (wantsHelp(argc, argv)) return showUsage(listUsage());
@@ -88,8 +96,9 @@ int runListCommand(int argc, char** argv) {
             std::printf("%s\n  {\"name\": %s, \"size\": %u, \"kind\": %s, \"detail\": %s}", i ? "," : "",
                         json(entries[i].name).c_str(), entries[i].size, json(k.kind).c_str(), json(k.detail).c_str());
         }
-        std::printf("],\n \"entryBytes\": %llu}\n", static_cast<unsigned long long>(total));
-        return kExitOk;
+        std::printf("],\n \"entryBytes\": %llu, \"damagedEntries\": %zu}\n", static_cast<unsigned long long>(total),
+                    countDamagedEntries(entries));
+        return damageVerdict(path, entries);
     }
     std::printf("%s: %s\n", path.c_str(), describePackage(s).c_str());
     std::printf("%12s  %-14s %-40s %s\n", "Size", "Kind", "What", "Name");
@@ -100,5 +109,5 @@ int runListCommand(int argc, char** argv) {
     }
     std::printf("%12s  %-14s %-40s %s\n", "----------", "", "", "----");
     std::printf("%12llu  %-14s %-40s %zu entries\n", static_cast<unsigned long long>(total), "", "", entries.size());
-    return kExitOk;
+    return damageVerdict(path, entries);
 }

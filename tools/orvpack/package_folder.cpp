@@ -3,31 +3,19 @@
 #include <algorithm>
 
 #include "tools/orvpack/folder_walk.h"
+#include "tools/orvpack/windows_name.h"
 
 bool entryNameForPath(const std::string& relativePath, std::string& name, std::string& error) {
     name.clear();
+    std::string why;
+    if (!checkWindowsPath(relativePath, why)) {
+        error = "the name " + why;
+        return false;
+    }
     for (char c : relativePath) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x80 || u < 0x20) {
-            error = "entry name must be printable ASCII: " + relativePath;
-            return false;
-        }
         if (c == '/') c = '\\';
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         name += c;
-    }
-    // A backslash inside a Linux file name becomes a separator in the entry
-    // name, so every component is checked after the conversion.
-    size_t start = 0;
-    for (;;) {
-        size_t end = name.find('\\', start);
-        std::string component = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (component.empty() || component == "." || component == "..") {
-            error = "entry name has an empty, \".\" or \"..\" component: " + name;
-            return false;
-        }
-        if (end == std::string::npos) break;
-        start = end + 1;
     }
     if (name.size() > kMaxEntryName) {
         error = "entry name longer than 127 characters: " + name;

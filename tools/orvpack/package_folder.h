@@ -19,7 +19,8 @@ constexpr size_t kMaxEntryName = 127;
 constexpr uint64_t kMaxEntrySize = 0x7FFFFFFFu;
 
 // Upper-cased entry name for a relative path, or false with a reason when the
-// name cannot be an entry (too long, empty, "." or ".." components, not ASCII).
+// name cannot be an entry: longer than 127 characters, or a name Windows
+// cannot store (windows_name.h).
 bool entryNameForPath(const std::string& relativePath, std::string& name, std::string& error);
 
 // Every file under `folder` (symbolic links followed, see folder_walk.h),

@@ -10,6 +10,7 @@
 
 #include "tools/orvpack/authenticode.h"
 #include "tools/orvpack/file_checks.h"
+#include "tools/orvpack/package_check.h"
 #include "tools/orvpack/package_folder.h"
 #include "tools/orvpack/patch_file.h"
 #include "tools/orvpack/progress_line.h"
@@ -144,7 +145,7 @@ BuildOutcome buildPatch(const BuildRequest& request) {
     if (!readWholeFile(request.stub, kMaxStubSize, stubBytes, error))
         return refuse(BuildStatus::badInput, "stub " + error);
     StubLayout stub;
-    if (!readStubImage(stubBytes.data(), stubBytes.size(), stub, error))
+    if (!readStubImage(stubBytes.data(), stubBytes.size(), stub, error) || !isPatcherStub(stub, error))
         return refuse(BuildStatus::badInput, "stub " + request.stub + ": " + error);
 
     std::vector<PackageEntry> entries;
@@ -163,6 +164,10 @@ BuildOutcome buildPatch(const BuildRequest& request) {
     }
     std::string target;
     if (!resolveOutputFile(request.output, inputs, target, error)) return refuse(BuildStatus::badInput, error);
+    // Inside the package folder, the patch would be an entry of every later build.
+    if (isInsideFolder(target, request.folder))
+        return refuse(BuildStatus::badInput, request.output + ": lies inside the package folder " + request.folder +
+                                                 "; every later build would carry it as an entry");
 
     std::vector<ResourceShape> shapes;
     uint64_t packageBytes = 0;
@@ -193,6 +198,16 @@ BuildOutcome buildPatch(const BuildRequest& request) {
     if (!out.writeAt(plan.checksumAt, field, 4) || !out.flush()) return refuse(BuildStatus::failed, out.writeError());
     if (!readBack(out.temporaryPath(), entries, plan, error))
         return refuse(BuildStatus::failed, request.output + ": " + error);
+    if (request.checkContent) {
+        PatchFile built;
+        if (!built.open(out.temporaryPath(), error)) return refuse(BuildStatus::failed, request.output + ": " + error);
+        std::vector<std::string> problems = checkPackageContent(built);
+        if (!problems.empty()) {
+            std::string text = request.folder + ": the patcher would refuse or fail on this package:";
+            for (const std::string& problem : problems) text += "\n  " + problem;
+            return refuse(BuildStatus::badInput, text + "\n(--no-check builds it anyway)");
+        }
+    }
 
     if (!request.certificate.empty()) {
         if (!signInto(out.temporaryPath(), target, request, entries, plan, error))

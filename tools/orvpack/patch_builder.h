@@ -14,6 +14,7 @@ struct BuildRequest {
     std::string output;
     std::string certificate;  // both set: sign with Authenticode
     std::string key;
+    bool checkContent = true;  // refuse a package the patcher would refuse or fail on (package_check.h)
 };
 
 enum class BuildStatus {

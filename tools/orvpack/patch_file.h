@@ -17,6 +17,10 @@ struct PatchEntry {
     uint64_t offset = 0;  // file offset of the data
 };
 
+// Entries whose bytes the patcher cannot reach: outside the file, a data
+// record that cannot be read, or a name no lookup finds.
+size_t countDamagedEntries(const std::vector<PatchEntry>& entries);
+
 class PatchFile {
 public:
     // False with the reason (the patcher's own message when the package

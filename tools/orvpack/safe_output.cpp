@@ -55,6 +55,10 @@ bool inside(const fs::path& inner, const fs::path& outer) {
 
 }  // namespace
 
+bool isInsideFolder(const std::string& path, const std::string& folder) {
+    return inside(canonicalOf(path), canonicalOf(folder));
+}
+
 bool resolveOutputFile(const std::string& target, const std::vector<FileIdentity>& inputs, std::string& resolved,
                        std::string& error) {
     resolved = target;
@@ -246,6 +250,7 @@ bool OutputFolder::open(const std::string& target, bool replace, const std::vect
     name.push_back('\0');
     if (!::mkdtemp(name.data())) {
         error = "cannot write " + target + ": " + std::strerror(errno);
+        writeFailed_ = true;
         return false;
     }
     temporary_ = name.data();

@@ -15,6 +15,9 @@
 bool resolveOutputFile(const std::string& target, const std::vector<FileIdentity>& inputs, std::string& resolved,
                        std::string& error);
 
+// True when `path` is `folder` or lies inside it, links resolved.
+bool isInsideFolder(const std::string& path, const std::string& folder);
+
 class OutputFile {
 public:
     OutputFile() = default;
@@ -64,6 +67,9 @@ public:
     OutputFolder& operator=(const OutputFolder&) = delete;
 
     bool open(const std::string& target, bool replace, const std::vector<std::string>& inputs, std::string& error);
+    // After a failed open: true when the target was acceptable but could not
+    // be written (a failure), false when it was refused (bad input).
+    bool writeFailed() const { return writeFailed_; }
     const std::string& path() const { return temporary_; }
     bool commit(std::string& error);
 
@@ -71,6 +77,7 @@ private:
     std::string target_;
     std::string temporary_;
     bool replace_ = false;
+    bool writeFailed_ = false;
 };
 
 // Writes `bytes` to `path` (a file inside an OutputFolder), creating the

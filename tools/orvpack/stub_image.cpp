@@ -298,3 +298,18 @@ bool addResources(std::vector<uint8_t>& image, const std::vector<ResourceItem>& 
     image.swap(out);
     return true;
 }
+
+bool isPatcherStub(const StubLayout& stub, std::string& error) {
+    bool dialog = false, animation = false;
+    for (const ResourceRef& r : stub.resources) {
+        const ResourceShape& shape = r.shape;
+        dialog = dialog || (!shape.type.isName && shape.type.id == 5 && !shape.name.isName && shape.name.id == 123);
+        animation =
+            animation || (shape.type.isName && shape.type.name == u"AVI" && !shape.name.isName && shape.name.id == 125);
+    }
+    if (dialog && animation) return true;
+    error =
+        "not a patcher stub: it lacks the progress dialog (dialog 123) or its animation (AVI 125); give "
+        "build/win32/OrvanePatch.exe";
+    return false;
+}

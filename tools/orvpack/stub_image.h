@@ -34,6 +34,11 @@ struct StubLayout {
 // tree and no package entries yet. False with the fault in `error`.
 bool readStubImage(const uint8_t* image, size_t size, StubLayout& stub, std::string& error);
 
+// A patcher stub, not any PE: it carries the progress dialog (dialog 123) and
+// its animation (resource 125 of the named type "AVI"), which the patcher
+// shows during every run. False with the reason otherwise.
+bool isPatcherStub(const StubLayout& stub, std::string& error);
+
 struct PatchImagePlan {
     std::vector<uint8_t> headers;      // the stub's bytes before its resource section, headers updated
     ResourceLayout section;            // shapes: the stub's own resources, then the added ones

@@ -70,23 +70,33 @@ int runVerifyCommand(int argc, char** argv) {
     if (positional.size() != 2) return usageError(cmd, "needs PATCH.exe and GAMEDIR", verifyUsage());
     const std::string& patchPath = positional[0];
     const std::string& gameDir = positional[1];
+    VersionNumber number;
+    if (!version.empty() && !parsePackageVersion(version, number))
+        return usageError(cmd, "--version " + version + ": write versions as the patcher does, e.g. 1.91",
+                          verifyUsage());
 
     std::string error;
     PatchFile patch;
     if (!patch.open(patchPath, error)) return reportFailure(cmd, error, kExitUsage);
     PathInfo info;
     if (!checkInputFolder(gameDir, info, error)) return reportFailure(cmd, error, kExitUsage);
-    if (version.empty()) version = patch.text("VERSION\\VERSION.TXT");
-    VersionNumber number;
-    if (!parsePackageVersion(version, number))
-        return reportFailure(cmd, "no version to check against (give --version V, e.g. 1.91)", kExitUsage);
+    // A damaged patch fails the check whatever else is found.
+    int damage = damageVerdict(patchPath, patch.entries());
+    const int refused = damage ? kExitFailed : kExitUsage;
+    if (version.empty()) {
+        version = patch.text("VERSION\\VERSION.TXT");
+        if (!parsePackageVersion(version, number))
+            return reportFailure(cmd,
+                                 patchPath + ": its VERSION\\VERSION.TXT (\"" + version +
+                                     "\") is no version to check against; give --version V, e.g. 1.91",
+                                 refused);
+    }
     // The list name as the patcher forms it from the version number.
     std::string listName = "CRC\\" + versionText(number) + "\\CRC.CRC";
     uint32_t listSize = 0;
     const uint8_t* list = entryData(listSize, patch.package(), listName.c_str());
     if (!list || listSize == 0)
-        return reportFailure(cmd, patchPath + ": holds no checksum list for version " + versionText(number),
-                             kExitUsage);
+        return reportFailure(cmd, patchPath + ": holds no checksum list for version " + versionText(number), refused);
 
     std::vector<ListLine> lines = readList(list, listSize);
     CaseFolder folder(gameDir);
@@ -133,5 +143,5 @@ int runVerifyCommand(int argc, char** argv) {
     }
     std::printf("orvpack verify: %s matches version %s (%zu files)\n", gameDir.c_str(), versionText(number).c_str(),
                 lines.size());
-    return kExitOk;
+    return damage;
 }

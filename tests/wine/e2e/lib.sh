@@ -53,9 +53,15 @@ write_text() {
   printf '%s\r\n' "$2" >"$1"
 }
 
-# build_patch PKGDIR OUT.exe
+# build_patch PKGDIR OUT.exe: as a publisher builds it, content checked.
 build_patch() {
   "$E2E_ORVPACK" build "$1" -o "$2" --stub "$E2E_BUILD/OrvanePatch.exe" >/dev/null
+}
+
+# build_raw_patch PKGDIR OUT.exe: a hand-laid package built as it stands, for
+# runs that show what the patcher does with packages `build` would refuse.
+build_raw_patch() {
+  "$E2E_ORVPACK" build "$1" -o "$2" --stub "$E2E_BUILD/OrvanePatch.exe" --no-check >/dev/null
 }
 
 # start_patch EXE: runs the patch in the background from $E2E_WORK/run, with
