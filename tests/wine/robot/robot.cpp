@@ -4,6 +4,8 @@
 //
 //   robot box [--press ID] [--timeout MS]      wait for a message box
 //   robot dialog [--press-ok] [--wait-enabled] [--wait-text TEXT] [--timeout MS]
+//                                              (--wait-enabled: until the running text has a
+//                                              line and OK is enabled)
 //   robot gone [--timeout MS]                  wait until no box or dialog is shown
 //   robot shot FILE.bmp [--wait-enabled] [--wait-text TEXT] [--timeout MS]
 //                                              save the progress dialog as a 24-bit BMP
@@ -208,7 +210,12 @@ int runDialog(bool pressOk, bool waitEnabled, const char* waitText, DWORD timeou
     }
     DWORD start = GetTickCount();
     HWND ok = GetDlgItem(dialog, IDOK);
-    while (waitEnabled && !IsWindowEnabled(ok) && GetTickCount() - start < timeoutMs) Sleep(50);
+    // The dialog is made with OK enabled and the run disables it before its
+    // first line: a line read first makes the state of OK read after it the
+    // run's own.
+    while (waitEnabled && !(!windowText(GetDlgItem(dialog, kDialogLogId)).empty() && IsWindowEnabled(ok)) &&
+           GetTickCount() - start < timeoutMs)
+        Sleep(50);
     while (waitText && windowText(GetDlgItem(dialog, kDialogLogId)).find(waitText) == std::string::npos &&
            GetTickCount() - start < timeoutMs)
         Sleep(50);
