@@ -72,7 +72,7 @@ TEST(StringTable, NeutralTextsAreTheProgramsOwn) {
         ASSERT_GT(LoadStringA(instance, c.id, text, sizeof text), 0) << c.id;
         EXPECT_STREQ(c.expected, text);
     }
-    EXPECT_EQ(0, LoadStringA(instance, 22, text, sizeof text));
+    EXPECT_EQ(0, LoadStringA(instance, kLastStringId + 1, text, sizeof text));
 }
 
 }  // namespace
