@@ -4,7 +4,7 @@ JOBS ?= 2
 MAKEFLAGS += --no-print-directory
 WIN32_TOOLCHAIN := $(CURDIR)/cmake/mingw-i686.cmake
 
-.PHONY: all build host win32 test-build test test-native test-wine demo bench setup clean screenshots
+.PHONY: all build host win32 test-build test test-native test-wine demo bench kill-campaign setup clean screenshots
 
 all: build
 
@@ -46,8 +46,13 @@ bench: build
 	@bash tools/bench/patch_run.sh
 	@bash tools/bench/big_games.sh
 	@bash tools/bench/window_alive.sh
+	@bash tools/bench/flush.sh
 	@bash tools/bench/realdata.sh
 	@bash tools/bench/roundtrip.sh
+
+# Hundreds of patch runs killed at random instants and run again (long).
+kill-campaign: build
+	@bash tools/bench/kill_campaign.sh
 
 clean:
 	rm -rf build

@@ -22,6 +22,7 @@ void setUpPatchContext(PatchContext& context, VersionNumber installed, VersionNu
     context.entryFound = false;
     context.failed = false;
     context.diskFull = false;
+    context.ignored = false;
     context.progress = progress;
     context.package = package;
     context.checksumLists = nullptr;

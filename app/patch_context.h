@@ -31,6 +31,7 @@ struct PatchContext {
     bool entryFound;
     bool failed;
     bool diskFull;
+    bool ignored;  // the player answered Ignore at a prompt of this run
 };
 
 // Fills the record in the order the driver needs: versions, flags cleared,

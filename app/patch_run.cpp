@@ -2,8 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <new>
 #include <memory>
+#include <new>
 
 #include "app/patch_context.h"
 #include "app/run_plan.h"
@@ -21,6 +21,7 @@
 #include "patch/game_folder_listing.h"
 #include "verify/checksum_index.h"
 #include "verify/verify_files.h"
+#include "verify/version_chain.h"
 
 namespace {
 
@@ -118,6 +119,36 @@ bool forEachVersionStep(const StartupState& state, StepAction action) {
     return true;
 }
 
+// Every path the run will use, checked before anything changes: the files of
+// the checksum lists it reads and each pass's targets, temporary files, delta
+// copies and new folders. True, with the first path that does not fit in
+// `tooLong`, when one would not.
+bool findPathTooLong(const PatchContext& context, const StartupState& state, char* tooLong, size_t capacity) {
+    if (findListedPathTooLong(context, MAX_PATH, tooLong, capacity)) return true;
+    PatchContext check = context;
+    check.failed = false;
+    auto passFails = [&]() {
+        runPass(check, checkEntryPaths);
+        return check.failed;
+    };
+    bool found = false;
+    if (state.versions.isPatch)
+        found = !forEachVersionStep(state, [&](int minor) {
+            formatStepPrefix(check.prefix, sizeof check.prefix, state.installedMajor, minor);
+            return !passFails();
+        });
+    auto groupFails = [&](const char* prefix) {
+        setPrefix(check, prefix);
+        return passFails();
+    };
+    char versionFolder[kContextTextSize];
+    std::snprintf(versionFolder, sizeof versionFolder, "%s\\", state.installedText);
+    found =
+        found || groupFails(versionFolder) || (state.versions.isPatch && groupFails("All\\")) || groupFails("Add\\");
+    if (found) std::snprintf(tooLong, capacity, "%s", check.failedName);
+    return found;
+}
+
 }  // namespace
 
 int runPatch(HINSTANCE instance, StartupState& state) {
@@ -145,9 +176,15 @@ int runPatch(HINSTANCE instance, StartupState& state) {
         progress->planRun(plan.bytes, plan.items);
     }
 
+    char tooLong[kContextTextSize];
+    if (findPathTooLong(context, state, tooLong, sizeof tooLong)) {
+        endFailedRun(instance, progress, kStrPathTooLong, tooLong);
+        return 1;
+    }
+
     if (!state.alreadyAtVersion && !versions.hasAddonName) {
         appendLine(progress, kStrVerifying, state.installedMajor, state.installedMinor);
-        // Files an interrupted run already patched count as good here.
+        // Files an interrupted run already patched or removed count as good here.
         int verified = verifyFiles(&context, nullptr, true, false, versions.isPatch);
         if (verified == VerifyCancelled) return endCancelledRun(instance, progress, state);
         if (verified != VerifyPassed) {
@@ -214,11 +251,15 @@ int runPatch(HINSTANCE instance, StartupState& state) {
         return 1;
     }
 
-    if (state.alreadyAtVersion && versions.isPatch) {
+    // A run that the player told to ignore a failure says "applied" only of a
+    // game that matches the new version; an Ignore at this check's own prompt
+    // does not make a file match.
+    if ((state.alreadyAtVersion && versions.isPatch) || context.ignored) {
         appendLine(progress, kStrVerifying, state.targetMajor, state.targetMinor);
+        context.ignored = false;
         int verified = verifyFiles(&context, nullptr, false, false);
         if (verified == VerifyCancelled) return endCancelledRun(instance, progress, state);
-        if (verified != VerifyPassed) {
+        if (verified != VerifyPassed || context.ignored) {
             endFailedRun(instance, progress, kStrInstallError, state.installedText, int(kPhaseFinalCheck));
             state.image.release();
             return 1;

@@ -19,6 +19,7 @@ set(PORTABLE_SOURCES
   verify/value_array.cpp
   verify/checksum_list.cpp
   verify/checksum_index.cpp
+  verify/version_chain.cpp
   verify/entry_text.cpp
   patch/entry_paths.cpp
   patch/unchanged_delta.cpp
@@ -134,6 +135,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/version_gating_test.cpp
   tests/native/orvpack_build_test.cpp
   tests/native/checksum_list_test.cpp
+  tests/native/version_chain_test.cpp
   tests/native/entry_paths_test.cpp
   tests/native/unchanged_delta_test.cpp
   tests/native/sample_game_test.cpp

@@ -58,3 +58,8 @@ target_link_options(bench_address_space_laa PRIVATE -static -static-libgcc -stat
 add_executable(bench_window_alive tools/bench/window_alive.cpp resources/patcher.rc)
 target_link_libraries(bench_window_alive PRIVATE orvane_win32)
 target_link_options(bench_window_alive PRIVATE -static -static-libgcc -static-libstdc++)
+# Times the durable replace: a new file written and moved into place, with and
+# without the flush before the move.
+add_executable(bench_flush_cost tools/bench/flush_cost.cpp)
+target_link_libraries(bench_flush_cost PRIVATE orvane_win32)
+target_link_options(bench_flush_cost PRIVATE -static -static-libgcc -static-libstdc++)

@@ -30,6 +30,21 @@ const char* afterVersionStep(const char* name, size_t prefixLength) {
     return p + 1;
 }
 
+bool readStepMinor(const char* prefix, int& minor) {
+    const char* p = prefix;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p++ != '.' || *p < '0' || *p > '9') return false;
+    int value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (value > 9999) return false;
+        value = value * 10 + (*p - '0');
+    }
+    if (p[0] != '-' || p[1] != '\0') return false;
+    minor = value;
+    return true;
+}
+
 bool isSafeRelativePath(const char* path) {
     if (!path || !*path || isSeparator(path[0])) return false;
     if (std::strchr(path, ':')) return false;

@@ -6,6 +6,9 @@
 
 constexpr size_t kInstallPathSize = 1024;
 
+// The game executable, whose version is the installed version of the game.
+constexpr char kGameExecutableName[] = "OrvaneEmberline.exe";
+
 // Entries identified by number arrive as a small integer in place of a name.
 inline bool isNumericEntryName(const char* name) {
     return reinterpret_cast<uintptr_t>(name) <= 0xFFFF;
@@ -16,6 +19,10 @@ inline bool isNumericEntryName(const char* name) {
 // not read as prefix, one character, [number] "." [number] "\". The caller
 // has checked that the name begins with the prefix.
 const char* afterVersionStep(const char* name, size_t prefixLength);
+
+// The minor number of a version step's prefix ("1.85-" gives 85). False when
+// the prefix does not read as major '.' minor '-'.
+bool readStepMinor(const char* prefix, int& minor);
 
 // True for a path relative to the game folder that stays inside it: not
 // empty, no leading separator, no drive letter or other ':', and no empty,

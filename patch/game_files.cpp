@@ -1,11 +1,11 @@
 #include "patch/game_files.h"
 
-#include <windows.h>
 #include <direct.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,8 +17,10 @@
 namespace {
 
 constexpr uint32_t kWritePiece = 0x100000;
-constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY;  // 0x8301
-constexpr int kCreateMode = _S_IREAD | _S_IWRITE;                           // 0x180
+// Exclusive creation: a name that is still taken (a link among them) is an
+// error, never a file to write through.
+constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_EXCL | _O_BINARY;
+constexpr int kCreateMode = _S_IREAD | _S_IWRITE;  // 0x180
 
 void showWriteError(const char* path) {
     noteWriteFailure(path, true);
@@ -54,8 +56,7 @@ bool writeEntryToFile(const char* entryName, const char* path, const PackageDire
         return false;
     }
     makePathDirectories(path);
-    makeWritable(path);
-    std::remove(path);
+    removeOwnFile(path);
     int file = _open(path, kCreateFlags, kCreateMode);
     if (file < 0) return false;
 
@@ -72,34 +73,70 @@ bool writeEntryToFile(const char* entryName, const char* path, const PackageDire
     return _close(file) == 0 && ok;
 }
 
-bool removeGameFile(const char* path) {
-    makeWritable(path);
+bool removeOwnFile(const char* path) {
     if (DeleteFileA(path)) return true;
-    return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return true;
+    makeWritable(path);
+    return DeleteFileA(path) || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool removeGameFile(const char* path, const char* scratch) {
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return true;
+    // Deleting a link under Wine deletes what it points to, and clearing its
+    // read-only attribute changes that file too. Moving a file of our own
+    // onto the name replaces the link itself; then the file is ours to delete.
+    if (!removeOwnFile(scratch)) return false;
+    HANDLE file = CreateFileA(scratch, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    if (!replaceGameFile(scratch, path)) {
+        removeOwnFile(scratch);
+        return false;
+    }
+    return DeleteFileA(path) || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
 }
 
 bool replaceGameFile(const char* from, const char* to) {
-    // Windows refuses to replace a read-only file.
+    constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (MoveFileExA(from, to, kFlags)) return true;
+    // Windows refuses to replace a read-only file. Its attribute is cleared
+    // only then: under Wine the attribute of a link is that of the file it
+    // points to, outside the game folder, and Wine replaces read-only files.
+    DWORD attributes = GetFileAttributesA(to);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return false;
     makeWritable(to);
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return MoveFileExA(from, to, kFlags) != 0;
+}
+
+bool flushGameFile(const char* path) {
+    HANDLE file =
+        CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool flushed = FlushFileBuffers(file) != 0;
+    CloseHandle(file);
+    return flushed;
 }
 
 bool installEntryFile(const char* entryName, const char* target, const PackageDirectory& package) {
     char temp[MAX_PATH + 8];
+    char placed[MAX_PATH + 8];
     int n = std::snprintf(temp, sizeof temp, "%s.tmp", target);
-    if (n < 0 || size_t(n) >= sizeof temp) return false;
-    if (!writeEntryToFile(entryName, temp, package)) {
-        removeGameFile(temp);
+    int m = std::snprintf(placed, sizeof placed, "%s", target);
+    if (n < 0 || size_t(n) >= sizeof temp || m < 0 || size_t(m) >= sizeof placed) return false;
+    if (!writeEntryToFile(entryName, temp, package) || !flushGameFile(temp)) {
+        removeOwnFile(temp);
         return false;
     }
-    // A replace keeps the name the folder already has; a file that must
-    // change its letter case is removed first.
+    // A file that exists is replaced under the name the folder gives it.
     char diskName[MAX_PATH];
-    const char* last = std::strrchr(target, '\\');
-    const char* wanted = last ? last + 1 : target;
-    if (findDiskName(target, diskName, sizeof diskName) && std::strcmp(diskName, wanted) != 0) removeGameFile(target);
-    if (replaceGameFile(temp, target)) return true;
-    removeGameFile(temp);
+    if (findDiskName(target, diskName, sizeof diskName)) {
+        char* last = std::strrchr(placed, '\\');
+        char* component = last ? last + 1 : placed;
+        if (size_t(component - placed) + std::strlen(diskName) >= sizeof placed) return false;
+        std::strcpy(component, diskName);
+    }
+    if (replaceGameFile(temp, placed)) return true;
+    removeOwnFile(temp);
     return false;
 }
 
@@ -134,4 +171,19 @@ bool hasFreeSpace(const char* path, uint64_t needed) {
     ULARGE_INTEGER available, total, free;
     if (!GetDiskFreeSpaceExA(folder, &available, &total, &free)) return true;  // a failed query never blocks a patch
     return available.QuadPart >= needed;
+}
+
+bool gamePathFits(const char* path) {
+    size_t length = std::strlen(path);
+    if (length >= MAX_PATH) return false;
+    const char* last = std::strrchr(path, '\\');
+    if (!last) return true;
+    // CreateDirectory leaves room for an 8.3 name in the folder it makes.
+    constexpr size_t kFolderLimit = MAX_PATH - 12;
+    size_t folderLength = size_t(last - path);
+    if (folderLength < kFolderLimit) return true;
+    char folder[MAX_PATH];
+    std::snprintf(folder, sizeof folder, "%.*s", int(folderLength), path);
+    DWORD attributes = GetFileAttributesA(folder);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

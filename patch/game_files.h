@@ -12,21 +12,37 @@ void makeWritable(const char* path);
 // Failures (an existing folder, a drive name) are ignored.
 void makePathDirectories(const char* path);
 
-// Writes the entry's bytes to `path` (folders made, any old file removed
-// first) in pieces of at most 1 MiB straight from the package. A short write
-// shows the "Error in write" box. True when the file holds every byte.
+// Writes the entry's bytes to `path`, one of the patcher's own scratch names
+// (folders made, a leftover removed first, the file created anew so that
+// nothing is ever written through a link), in pieces of at most 1 MiB
+// straight from the package. A short write shows the "Error in write" box.
+// True when the file holds every byte.
 bool writeEntryToFile(const char* entryName, const char* path, const PackageDirectory& package);
 
-// Writes the entry beside `target` and moves it into place only once it is
-// complete, so a failed write never costs the file that was there. The
-// result carries the entry's letter case.
+// Writes the entry to `target` + ".tmp", makes it durable and moves it into
+// place in one step, so a failed write or a power cut never costs the file
+// that was there. A file that exists keeps the name the folder gives it; a
+// new one takes the entry's letter case.
 bool installEntryFile(const char* entryName, const char* target, const PackageDirectory& package);
 
-// Clears the read-only attribute and deletes; true when no file is left.
-bool removeGameFile(const char* path);
+// Deletes one of the patcher's own scratch files (a temporary file, a delta
+// copy), read-only or not; true when no file is left.
+bool removeOwnFile(const char* path);
 
-// Puts `from` in the place of `to` in one step. False leaves `from` as it was.
+// Removes a game file, which may be a link: the link itself goes, never what
+// it points to. `scratch` (a free name in the same folder) first takes the
+// file's place as an empty file of the patcher's own. True when nothing is
+// left at `path`.
+bool removeGameFile(const char* path, const char* scratch);
+
+// Puts `from` in the place of `to` in one step; a link at `to` is replaced,
+// not written through. False leaves `from` as it was.
 bool replaceGameFile(const char* from, const char* to);
+
+// Writes the file's data through to the disk (FlushFileBuffers), so that a
+// power cut after it is moved into place cannot leave the name with lost
+// data. False when the file cannot be opened or flushed.
+bool flushGameFile(const char* path);
 
 // The name of the file at `path` as the folder spells it. False when absent.
 bool findDiskName(const char* path, char* name, uint32_t capacity);
@@ -37,3 +53,7 @@ bool gameFileSize(const char* path, uint64_t& size);
 // True when the drive holding `path` has at least `needed` bytes free for
 // this user, or when the question cannot be answered.
 bool hasFreeSpace(const char* path, uint64_t needed);
+
+// True when the platform can use `path` for a file, and, when its folder does
+// not exist yet, can create that folder.
+bool gamePathFits(const char* path);

@@ -16,13 +16,16 @@
 #include "patch/file_input.h"
 #include "patch/game_files.h"
 #include "patch/game_folder_listing.h"
+#include "patch/patch_log.h"
 #include "patch/unchanged_delta.h"
 #include "ui/optional_progress.h"
 #include "ui/progress_window.h"
 #include "ui/prompts.h"
 #include "ui/string_ids.h"
 #include "verify/checksum_index.h"
+#include "verify/file_crc.h"
 #include "verify/verify_files.h"
+#include "verify/version_chain.h"
 
 namespace {
 
@@ -61,63 +64,90 @@ bool isRemovalDelta(const char* name, const PatchContext* context) {
 
 // Removes a file of the run's own (a temporary or a delta copy), unless the
 // run knows there is none: each look-up for nothing costs a folder scan.
-void removeOwnFile(const PatchContext* context, const char* path) {
-    if (context->gameFolders && context->gameFolders->knownAbsent(path)) return;
-    if (removeGameFile(path) && context->gameFolders) context->gameFolders->noteRemoved(path);
+bool removeRunFile(const PatchContext* context, const char* path) {
+    if (context->gameFolders && context->gameFolders->knownAbsent(path)) return true;
+    bool removed = removeOwnFile(path);
+    if (removed && context->gameFolders) context->gameFolders->noteRemoved(path);
+    return removed;
 }
 
-// True when the target is as the verification of this run found it, and the
-// CRC it computed then is one the package version's list accepts: its bytes
-// are the new version's without being read again. Its size must be `size`.
-bool verifiedAsNewVersion(const DeltaPaths& paths, int32_t size, const PatchContext* context) {
+// A delta that builds its file from nothing: a file new at this step.
+bool buildsFromNothing(const char* name, const PatchContext* context) {
+    uint32_t size = 0;
+    const uint8_t* bytes = entryData(size, *context->package, name);
+    size_t pos = 1 + kDeltaFieldSize;
+    return bytes && size >= kDeltaHeaderSize &&
+           (bytes[0] == DeltaKindBuild || readDeltaField(ByteRange{bytes, size}, pos) == 0);
+}
+
+// The CRC-32 of a file that exists; an empty file's is 0.
+bool existingFileCrc32(const char* path, uint32_t& crc) {
+    uint64_t size;
+    if (!gameFileSize(path, size)) return false;
+    if (size == 0) {
+        crc = 0;
+        return true;
+    }
+    return fileCrc32(path, crc);
+}
+
+// The CRC the verification of this run computed for a target the run has not
+// written since: its bytes need not be read a second time.
+bool verifiedCrc(const DeltaPaths& paths, const PatchContext* context, uint32_t& crc) {
     if (!context->gameFolders || !context->checksumLists) return false;
     char diskName[MAX_PATH];
     uint64_t onDisk = 0;
-    if (!context->gameFolders->find(paths.target, diskName, sizeof diskName, onDisk) || onDisk != uint64_t(size))
-        return false;
-    const PackageDirectory& package = *context->package;
+    if (!context->gameFolders->find(paths.target, diskName, sizeof diskName, onDisk)) return false;
     const ChecksumIndex* installed =
-        context->checksumLists->find(package, context->installedMajor, context->installedMinor);
-    const ChecksumIndex* next = context->checksumLists->find(package, context->targetMajor, context->targetMinor);
+        context->checksumLists->find(*context->package, context->installedMajor, context->installedMinor);
+    return installed && installed->fileCrc(paths.shownName(), crc);
+}
+
+// What the lists of the versions after the step's own say of the target on disk.
+ListVerdict laterVersionsSay(const DeltaPaths& paths, int stepMinor, const PatchContext* context) {
     uint32_t crc;
-    return installed && next && installed->fileCrc(paths.shownName(), crc) && next->accepts(paths.shownName(), crc);
+    if (!verifiedCrc(paths, context, crc) && !existingFileCrc32(paths.target, crc)) return ListVerdict::notNamed;
+    return laterVersionsVerdict(*context, stepMinor, paths.shownName(), crc);
 }
 
 // An unchanged-file delta over a target of the right size and byte sum would
-// rebuild the same bytes: the target stays where it is, made writable as a
-// rebuilt file would be, and nothing is written.
-bool keepUnchangedTarget(const char* name, const DeltaPaths& paths, const PatchContext* context) {
+// rebuild the same bytes: the target stays where it is, untouched.
+bool isUnchangedTarget(const char* name, const DeltaPaths& paths, const PatchContext* context) {
     uint32_t size = 0;
     const uint8_t* bytes = entryData(size, *context->package, name);
     int32_t fileSize, checksum;
     if (!bytes || !readUnchangedFileDelta(ByteRange{bytes, size}, fileSize, checksum)) return false;
-    if (!verifiedAsNewVersion(paths, fileSize, context)) {
-        uint64_t length = 0;
-        int32_t sum = 0;
-        if (!fileByteSum(paths.target, length, sum) || length != uint64_t(fileSize) || sum != checksum) return false;
-    }
-    makeWritable(paths.target);
-    removeOwnFile(context, paths.temp);
-    removeOwnFile(context, paths.deltaCopy);
-    return true;
+    uint64_t length = 0;
+    int32_t sum = 0;
+    return fileByteSum(paths.target, length, sum) && length == uint64_t(fileSize) && sum == checksum;
 }
 
-// One attempt at building temp from the delta copy and the target. The
+// One attempt at building temp from the delta copy and the target, then
+// checking it against the lists of the versions it may belong to. The
 // patcher is gone, and with it the target's mapping, when this returns. The
 // window stays alive while a long file is built, and a cancel stops it.
-bool buildNewFile(const DeltaPaths& paths, ProgressWindow* progress) {
-    std::unique_ptr<DeltaPatcher> patcher(createDeltaPatcher());
-    if (!patcher) return false;
-    patcher->observeWrites(
-        [](void* window, size_t bytes) { return continueWork(static_cast<ProgressWindow*>(window), bytes); },
-        progress);
-    return patcher->apply(paths.temp, paths.deltaCopy, paths.target, true);
+bool buildNewFile(const DeltaPaths& paths, int stepMinor, const PatchContext* context) {
+    {
+        std::unique_ptr<DeltaPatcher> patcher(createDeltaPatcher());
+        if (!patcher) return false;
+        patcher->observeWrites(
+            [](void* window, size_t bytes) { return continueWork(static_cast<ProgressWindow*>(window), bytes); },
+            context->progress);
+        if (!patcher->apply(paths.temp, paths.deltaCopy, paths.target, true)) return false;
+    }
+    uint32_t crc = 0;
+    if (!existingFileCrc32(paths.temp, crc)) return false;
+    if (laterVersionsVerdict(*context, stepMinor, paths.shownName(), crc) != ListVerdict::rejects) return true;
+    std::printf("Incompatible patch version.\n");
+    writePatchLog("File %s: bad CRC: %08x\n", paths.temp, crc);
+    removeOwnFile(paths.temp);
+    return false;
 }
 
 // A cancelled run leaves the target as it is and nothing of its own beside it.
 int stopForCancel(const DeltaPaths& paths) {
-    removeGameFile(paths.temp);
-    removeGameFile(paths.deltaCopy);
+    removeOwnFile(paths.temp);
+    removeOwnFile(paths.deltaCopy);
     return 0;
 }
 
@@ -146,6 +176,7 @@ bool roomFor(const PatchContext* context, const char* path, uint64_t needed) {
 bool diskNameOf(const PatchContext* context, const char* path, char* name, uint32_t capacity) {
     uint64_t size;
     if (context->gameFolders && context->gameFolders->find(path, name, capacity, size)) return true;
+    if (context->gameFolders && context->gameFolders->knownAbsent(path)) return false;
     return findDiskName(path, name, capacity);
 }
 
@@ -170,61 +201,97 @@ int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
     if (!rest) return 1;
     WorkItem item(context->progress, deltaEntryBytes(*context->package, name));
     DeltaPaths paths;
-    if (!buildDeltaPaths(context->installDir, rest, paths)) return failPass(context, name);
+    int stepMinor;
+    if (!buildDeltaPaths(context->installDir, rest, paths) || !readStepMinor(context->prefix, stepMinor))
+        return failPass(context, name);
     setStatusText(context->progress, "%s", paths.shownName());
     keepAlive(context->progress);
     if (runCancelled(context->progress)) return 0;
 
     if (isRemovalDelta(name, context)) {
         if (context->gameFolders) context->gameFolders->noteRemoved(paths.target);
-        if (removeGameFile(paths.target)) return 1;
+        if (removeGameFile(paths.target, paths.temp)) return 1;
         return failPass(context, paths.shownName());
-    }
-    if (keepUnchangedTarget(name, paths, context)) return 1;
-
-    if (context->gameFolders) context->gameFolders->noteWritten(paths.deltaCopy);
-    if (!writeEntryToFile(name, paths.deltaCopy, *context->package)) {
-        removeGameFile(paths.deltaCopy);
-        return failPass(context, paths.target);
     }
     char diskName[MAX_PATH];
-    if (!diskNameOf(context, paths.target, diskName, sizeof diskName) ||
-        !replaceLastComponent(paths.target, sizeof paths.target, diskName)) {
-        removeGameFile(paths.deltaCopy);
+    if (diskNameOf(context, paths.target, diskName, sizeof diskName)) {
+        if (!replaceLastComponent(paths.target, sizeof paths.target, diskName)) return failPass(context, paths.target);
+    } else if (chainRemovesFile(*context, stepMinor, paths.shownName())) {
+        return 1;  // removed by a later step of a run that was cut short
+    } else if (!buildsFromNothing(name, context)) {
+        return failPass(context, paths.target);
+    }  // else a new file, under the entry's name
+
+    // A file is patched once: one that is already at a later version (a run
+    // cut short got that far) is passed over before anything is written.
+    ListVerdict later = laterVersionsSay(paths, stepMinor, context);
+    if (later == ListVerdict::accepts || (later == ListVerdict::notNamed && isUnchangedTarget(name, paths, context))) {
+        removeRunFile(context, paths.temp);
+        removeRunFile(context, paths.deltaCopy);
+        return 1;
+    }
+
+    // Leftovers of an interrupted run are never trusted.
+    if (context->gameFolders) context->gameFolders->noteWritten(paths.deltaCopy);
+    if (!removeRunFile(context, paths.temp) || !writeEntryToFile(name, paths.deltaCopy, *context->package)) {
+        removeOwnFile(paths.deltaCopy);
         return failPass(context, paths.target);
     }
-    removeOwnFile(context, paths.temp);  // a leftover of an interrupted run is never trusted
     if (context->gameFolders) context->gameFolders->noteWritten(paths.temp);
-
     for (;;) {
-        bool built = buildNewFile(paths, context->progress);
+        bool built = buildNewFile(paths, stepMinor, context);
         if (runCancelled(context->progress)) return stopForCancel(paths);
         if (built) break;
-        if (matchesPackageVersion(*context, paths.shownName())) {
-            // Already patched by an earlier run that was cut short.
-            removeGameFile(paths.temp);
-            removeGameFile(paths.deltaCopy);
-            return 1;
-        }
-        int answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true,
-                                         kStrFileDamaged, paths.shownName(), 0u, 1u);
+        int answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true, kStrFileDamaged,
+                                         paths.shownName(), 0u, 1u);
         if (runCancelled(context->progress)) return stopForCancel(paths);
         if (answer == kAnswerRetry) continue;
-        removeGameFile(paths.temp);
-        removeGameFile(paths.deltaCopy);
-        if (answer == kAnswerIgnore) return 1;
+        removeOwnFile(paths.temp);
+        removeOwnFile(paths.deltaCopy);
+        if (answer == kAnswerIgnore) {
+            context->ignored = true;
+            return 1;
+        }
         return failPass(context, paths.shownName());
     }
 
-    bool replaced = replaceGameFile(paths.temp, paths.target);
+    bool replaced = flushGameFile(paths.temp) && replaceGameFile(paths.temp, paths.target);
     if (replaced && context->gameFolders) {
         context->gameFolders->noteRemoved(paths.temp);
         context->gameFolders->noteWritten(paths.target);
     }
-    removeOwnFile(context, paths.deltaCopy);
+    removeRunFile(context, paths.deltaCopy);
     if (replaced) return 1;
     // The game keeps its old file; the new one waits under its temporary name.
     return failPass(context, paths.temp + paths.installDirLength);
+}
+
+int checkEntryPaths(void*, intptr_t, const char* name, PatchContext* context) {
+    if (isNumericEntryName(name) || !startsWithIgnoringAsciiCase(name, context->prefix)) return 1;
+    size_t prefixLength = std::strlen(context->prefix);
+    int stepMinor;
+    const char* paths[3] = {};
+    DeltaPaths delta;
+    char target[kInstallPathSize], temp[kInstallPathSize];
+    if (readStepMinor(context->prefix, stepMinor)) {
+        const char* rest = afterVersionStep(name, prefixLength);
+        // An entry whose paths cannot even be built is the delta pass's to report.
+        if (!rest || !buildDeltaPaths(context->installDir, rest, delta)) return 1;
+        paths[0] = delta.target;
+        paths[1] = delta.temp;
+        paths[2] = delta.deltaCopy;
+    } else {
+        const char* rest = name + prefixLength;
+        int n = std::snprintf(target, sizeof target, "%s%s", context->installDir, rest);
+        int m = std::snprintf(temp, sizeof temp, "%s%s.tmp", context->installDir, rest);
+        if (!isSafeRelativePath(rest) || n < 0 || size_t(n) >= sizeof target || m < 0 || size_t(m) >= sizeof temp)
+            return 1;
+        paths[0] = target;
+        paths[1] = temp;
+    }
+    for (const char* path : paths)
+        if (path && !gamePathFits(path)) return failPass(context, path);
+    return 1;
 }
 
 int copyWholeEntry(void*, intptr_t, const char* name, PatchContext* context) {
@@ -234,6 +301,9 @@ int copyWholeEntry(void*, intptr_t, const char* name, PatchContext* context) {
     char target[kInstallPathSize];
     int n = std::snprintf(target, sizeof target, "%s%s", context->installDir, rest);
     if (!isSafeRelativePath(rest) || n < 0 || size_t(n) >= sizeof target) return failPass(context, name);
+    // After an Ignore the game keeps reading as the version it was, so that
+    // running the patch again applies what was passed over.
+    if (context->ignored && equalsIgnoringAsciiCase(rest, kGameExecutableName)) return 1;
     setStatusText(context->progress, "%s", rest);
     if (runCancelled(context->progress)) return 0;
 
@@ -243,7 +313,10 @@ int copyWholeEntry(void*, intptr_t, const char* name, PatchContext* context) {
                                              kStrEntryError, name);
             if (runCancelled(context->progress)) return 0;
             if (answer == kAnswerRetry) continue;
-            if (answer == kAnswerIgnore) return 1;
+            if (answer == kAnswerIgnore) {
+                context->ignored = true;
+                return 1;
+            }
             return failPass(context, rest);
         }
         switch (verifyFiles(context, rest, false, true)) {

@@ -15,5 +15,12 @@ int checkEntrySpace(void* module, intptr_t type, const char* name, PatchContext*
 int applyDeltaEntry(void* module, intptr_t type, const char* name, PatchContext* context);
 
 // Copy pass: writes each whole file of a group into the game folder and
-// verifies it against the package version's checksum list.
+// verifies it against the package version's checksum list. Once the player
+// has ignored a failure, the game executable is not written.
 int copyWholeEntry(void* module, intptr_t type, const char* name, PatchContext* context);
+
+// Path pass, run before anything changes: for every entry under the prefix (a
+// version step's deltas or a whole-file group), checks that each path its pass
+// will use (target, ".tmp", ".UPD", a folder to create) fits the platform.
+// The first that does not is left in `failedName`, with `failed` set.
+int checkEntryPaths(void* module, intptr_t type, const char* name, PatchContext* context);

@@ -90,13 +90,18 @@ bool ChecksumIndex::fileCrc(const char* name, uint32_t& crc) const {
 }
 
 bool ChecksumIndex::accepts(const char* name, uint32_t crc) const {
+    return verdict(name, crc) == ListVerdict::accepts;
+}
+
+ListVerdict ChecksumIndex::verdict(const char* name, uint32_t crc) const {
     size_t count = 0;
     const uint32_t* lines = linesNaming(name, count);
-    if (count == 0) return false;
+    if (count == 0) return ListVerdict::notNamed;
     ChecksumListReader reader(text_.get(), length_);
     reader.seek(lines[0]);
     ChecksumEntry entry;
-    return reader.next(entry) && entryAccepts(entry, crc);
+    if (!reader.next(entry)) return ListVerdict::notNamed;
+    return entryAccepts(entry, crc) ? ListVerdict::accepts : ListVerdict::rejects;
 }
 
 ChecksumIndex* ChecksumLists::find(const PackageDirectory& package, int major, int minor) {
@@ -104,7 +109,7 @@ ChecksumIndex* ChecksumLists::find(const PackageDirectory& package, int major, i
         if (slot.tried && slot.major == major && slot.minor == minor) return slot.found ? &slot.index : nullptr;
 
     Slot& slot = slots_[nextSlot_];
-    nextSlot_ = (nextSlot_ + 1) % 2;
+    nextSlot_ = (nextSlot_ + 1) % kSlots;
     char name[kChecksumLineSize];
     formatChecksumListName(name, sizeof name, major, minor);
     uint32_t length = 0;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "verify/checksum_list.h"
+
 struct PackageDirectory;
 
 class ChecksumIndex {
@@ -25,6 +27,8 @@ public:
 
     // True when the first line naming `name` accepts `crc`.
     bool accepts(const char* name, uint32_t crc) const;
+    // What the list says of `name` with `crc`, as checksumListVerdict reads the text.
+    ListVerdict verdict(const char* name, uint32_t crc) const;
 
     // The CRC-32 the run computed for the file the first line naming `name`
     // lists, kept so that a later pass need not read the file again.
@@ -62,6 +66,9 @@ private:
         bool found = false;
         ChecksumIndex index;
     };
-    Slot slots_[2];  // a run reads the installed and the package version's list
+    // A run reads the installed and the package version's list, and those of
+    // the versions between them when the package has several steps.
+    static constexpr int kSlots = 8;
+    Slot slots_[kSlots];
     int nextSlot_ = 0;
 };

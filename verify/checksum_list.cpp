@@ -103,12 +103,12 @@ bool entryAccepts(const ChecksumEntry& entry, uint32_t crc) {
     return false;
 }
 
-bool checksumListAccepts(const char* text, size_t length, const char* name, uint32_t crc) {
+ListVerdict checksumListVerdict(const char* text, size_t length, const char* name, uint32_t crc) {
     ChecksumListReader reader(text, length);
     ChecksumEntry entry;
     while (reader.next(entry)) {
         if (!equalsIgnoringAsciiCase(entry.name, name)) continue;
-        return entryAccepts(entry, crc);
+        return entryAccepts(entry, crc) ? ListVerdict::accepts : ListVerdict::rejects;
     }
-    return false;
+    return ListVerdict::notNamed;
 }

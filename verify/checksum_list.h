@@ -59,6 +59,15 @@ private:
 // True when `crc` is one of the line's values.
 bool entryAccepts(const ChecksumEntry& entry, uint32_t crc);
 
-// True when `name`'s line in the list text accepts `crc`. Names are compared
+// What a list says of a file: no line names it, or its line accepts or
+// rejects the file's CRC.
+enum class ListVerdict { notNamed, accepts, rejects };
+
+// The verdict of `name`'s line in the list text on `crc`. Names are compared
 // ignoring ASCII case; the first line that names the file decides.
-bool checksumListAccepts(const char* text, size_t length, const char* name, uint32_t crc);
+ListVerdict checksumListVerdict(const char* text, size_t length, const char* name, uint32_t crc);
+
+// True when `name`'s line in the list text accepts `crc`.
+inline bool checksumListAccepts(const char* text, size_t length, const char* name, uint32_t crc) {
+    return checksumListVerdict(text, length, name, crc) == ListVerdict::accepts;
+}

@@ -13,6 +13,7 @@
 #include "verify/checksum_list.h"
 #include "verify/entry_text.h"
 #include "verify/file_crc.h"
+#include "verify/version_chain.h"
 
 namespace {
 
@@ -30,17 +31,8 @@ bool buildGamePath(char (&path)[kPathSize], const PatchContext& context, const c
 
 }  // namespace
 
-bool matchesPackageVersion(const PatchContext& context, const char* relativeName) {
-    ChecksumLists local;
-    const ChecksumIndex* list = listsOf(context, local).find(*context.package, context.targetMajor, context.targetMinor);
-    char path[kPathSize];
-    uint32_t crc;
-    if (!list || !buildGamePath(path, context, relativeName) || !fileCrc32(path, crc)) return false;
-    return list->accepts(relativeName, crc);
-}
-
 int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVersion, bool allowRetry,
-                bool acceptPatched) {
+                bool acceptChain) {
     int major = useInstalledVersion ? context->installedMajor : context->targetMajor;
     int minor = useInstalledVersion ? context->installedMinor : context->targetMinor;
     ProgressWindow* progress = context->progress;
@@ -55,9 +47,7 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
             appendLine(progress, kStrNoCrcForVersion, major, minor);
         return VerifyPassed;
     }
-    const ChecksumIndex* patchedList = nullptr;
-    if (acceptPatched && useInstalledVersion)
-        patchedList = lists.find(*context->package, context->targetMajor, context->targetMinor);
+    acceptChain = acceptChain && useInstalledVersion;
 
     HINSTANCE instance = progress ? progress->instance : GetModuleHandleA(nullptr);
     int result = VerifyPassed;
@@ -94,7 +84,7 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
             appendLine(progress, kStrEntryError, entry.name);
             result = VerifyFailed;
         } else if (read == FileCrcResult::absent || read == FileCrcResult::empty) {
-            if (!entry.optional) {
+            if (!entry.optional && !(acceptChain && chainRemovesFile(*context, context->installedMinor, entry.name))) {
                 appendLine(progress, kStrFileMissing, entry.name);
                 result = VerifyFailed;
             }
@@ -107,7 +97,8 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
         } else {
             list->noteFileCrc(entry.name, crc);
             bool passes = entryAccepts(entry, crc) ||
-                          (patchedList && patchedList->accepts(entry.name, crc));
+                          (acceptChain && laterVersionsVerdict(*context, context->installedMinor, entry.name, crc) ==
+                                              ListVerdict::accepts);
             uint32_t expected = entry.values.data[0];
             if (passes) {
                 // nothing to report
@@ -117,9 +108,15 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
                 appendLine(progress, kStrFileDamaged, entry.name, expected, crc);
                 switch (askAbortRetryIgnore(instance, promptOwner(progress), allowRetry, kStrFileDamaged, entry.name,
                                             expected, crc)) {
-                    case kAnswerAbort: result = VerifyFailed; break;
-                    case kAnswerRetry: result = VerifyRetry; break;
-                    default: break;
+                    case kAnswerAbort:
+                        result = VerifyFailed;
+                        break;
+                    case kAnswerRetry:
+                        result = VerifyRetry;
+                        break;
+                    default:
+                        context->ignored = true;
+                        break;
                 }
             }
         }

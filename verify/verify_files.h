@@ -13,12 +13,14 @@ enum VerifyResult { VerifyFailed = 0, VerifyPassed = 1, VerifyRetry = 2, VerifyC
 // text and asks Abort/Retry/Ignore at a mismatch; Retry comes back as
 // VerifyRetry only with `allowRetry`. Never changes a file.
 //
-// With `acceptPatched`, a file that fails the installed version's list but
-// matches the package version's list counts as already patched and passes
-// without a word, so a run that was cut short can be finished.
+// With `acceptChain` (installed version only), a run that was cut short can
+// be finished: a file that fails the installed version's list but matches the
+// list of a later version of the run's chain counts as patched that far, and
+// a missing file that a step of the run removes counts as removed; both pass
+// without a word.
+//
+// An Ignore at a prompt sets the context's `ignored`; nothing else of the
+// context is written.
 int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVersion, bool allowRetry,
-                bool acceptPatched = false);
+                bool acceptChain = false);
 
-// True when the package version's checksum list accepts the file at
-// installDir + `relativeName` as it is on disk now.
-bool matchesPackageVersion(const PatchContext& context, const char* relativeName);

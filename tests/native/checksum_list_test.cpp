@@ -166,11 +166,23 @@ TEST(ChecksumListReader, EmptyAndNullTexts) {
     EXPECT_FALSE(reader.next(entry));
 }
 
-TEST(ChecksumListAccepts, FirstLineNamingTheFileDecidesIgnoringCase) {
+TEST(ChecksumListVerdict, FirstLineNamingTheFileDecidesIgnoringCase) {
     std::string text = "DATA\\A.BIN 00000001 00000002\r\ndata\\a.bin 00000003\r\nB 4\r\n";
-    EXPECT_TRUE(checksumListAccepts(text.data(), text.size(), "data\\A.bin", 2));
-    EXPECT_FALSE(checksumListAccepts(text.data(), text.size(), "DATA\\A.BIN", 3));
-    EXPECT_FALSE(checksumListAccepts(text.data(), text.size(), "C", 0));
+    struct Case {
+        const char* name;
+        uint32_t crc;
+        ListVerdict verdict;
+    } cases[] = {
+        {"data\\A.bin", 2, ListVerdict::accepts},
+        {"DATA\\A.BIN", 3, ListVerdict::rejects},  // the second line is never read
+        {"b", 4, ListVerdict::accepts},
+        {"B", 5, ListVerdict::rejects},
+        {"C", 0, ListVerdict::notNamed},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(checksumListVerdict(text.data(), text.size(), c.name, c.crc), c.verdict) << c.name << " " << c.crc;
+        EXPECT_EQ(checksumListAccepts(text.data(), text.size(), c.name, c.crc), c.verdict == ListVerdict::accepts);
+    }
 }
 
 TEST(ValueArray, GrowthDoublesFromThirtyTwo) {

@@ -32,15 +32,43 @@ TEST(VersionStep, NamesThatBelongToAStep) {
     }
 }
 
+TEST(VersionStep, MinorNumberOfAStepPrefix) {
+    struct Case {
+        const char* prefix;
+        bool reads;
+        int minor;
+    } cases[] = {
+        {"1.85-", true, 85}, {"2.05-", true, 5}, {"10.100-", true, 100}, {"1.85", false, 0},   {"1.85-x", false, 0},
+        {".85-", false, 0},  {"1.-", false, 0},  {"All\\", false, 0},    {"1.85\\", false, 0}, {"1.999999-", false, 0},
+    };
+    for (const Case& c : cases) {
+        int minor = -1;
+        EXPECT_EQ(readStepMinor(c.prefix, minor), c.reads) << c.prefix;
+        if (c.reads) EXPECT_EQ(minor, c.minor) << c.prefix;
+    }
+}
+
 TEST(SafeRelativePath, StaysInsideTheGameFolder) {
     struct Case {
         const char* path;
         bool safe;
     } cases[] = {
-        {"DATA\\EXAMPLE.BIN", true}, {"A", true}, {"..A\\B.", true},
-        {"", false}, {"\\DATA\\X", false}, {"/etc/passwd", false}, {"C:\\X", false}, {"C:X", false},
-        {"DATA\\..\\..\\X", false}, {"..\\X", false}, {".\\X", false}, {"DATA\\\\X", false},
-        {"DATA\\", false}, {"DATA/../X", false}, {"X:Y", false}, {"..", false},
+        {"DATA\\EXAMPLE.BIN", true},
+        {"A", true},
+        {"..A\\B.", true},
+        {"", false},
+        {"\\DATA\\X", false},
+        {"/etc/passwd", false},
+        {"C:\\X", false},
+        {"C:X", false},
+        {"DATA\\..\\..\\X", false},
+        {"..\\X", false},
+        {".\\X", false},
+        {"DATA\\\\X", false},
+        {"DATA\\", false},
+        {"DATA/../X", false},
+        {"X:Y", false},
+        {"..", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isSafeRelativePath(c.path), c.safe) << c.path;
 }

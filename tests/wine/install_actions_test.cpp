@@ -104,9 +104,11 @@ TEST_P(InstallActionsTest, FailedDeltaPromptsWithTheShownName) {
         RobotSession robot({"box --press " + std::to_string(c.press)});
         deltaPass();
         std::string output = robot.join()[0];
-        EXPECT_EQ(robotField(output, "text"), robotEscaped("Error found in file DATA\\Example.Bin (00000000!=00000001)"));
+        EXPECT_EQ(robotField(output, "text"),
+                  robotEscaped("Error found in file DATA\\Example.Bin (00000000!=00000001)"));
         EXPECT_EQ(robotField(output, "default"), "4");
         EXPECT_EQ(context.failed, c.failed);
+        EXPECT_EQ(context.ignored, !c.failed);
         if (c.failed) {
             EXPECT_STREQ(context.failedName, c.failedName);
         }
@@ -155,8 +157,8 @@ TEST_P(InstallActionsTest, HeldTargetPromptsAndRetryAfterReleaseSucceeds) {
     start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
     putGameFile("DATA\\EXAMPLE.BIN", kOld);
     // Another program has the target open and shares nothing with anyone.
-    HANDLE holder = CreateFileA(gamePath("DATA\\EXAMPLE.BIN").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+    HANDLE holder =
+        CreateFileA(gamePath("DATA\\EXAMPLE.BIN").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     std::string promptText;
     std::thread user([&] {
@@ -186,6 +188,8 @@ uint64_t fileIdentity(const std::string& path) {
 }
 
 TEST_P(InstallActionsTest, UnchangedFileStaysInPlaceWhenItsSizeAndSumAreRight) {
+    // No list names the file: its size and byte sum decide.
+    const char* entry = "1.85-1.91\\DATA\\SAME.BIN.UPD";
     Bytes unchanged = DeltaBytes()
                           .kind(1)
                           .i32(int32_t(kOld.size()))
@@ -195,23 +199,166 @@ TEST_P(InstallActionsTest, UnchangedFileStaysInPlaceWhenItsSizeAndSumAreRight) {
                           .i32(0)
                           .i32(naiveByteSum(bytesOf(kOld)))
                           .bytes();
-    start({dataEntry(kDeltaEntry, std::string(unchanged.begin(), unchanged.end()))});
-    putGameFile("DATA\\EXAMPLE.BIN", kOld);
-    SetFileAttributesA(gamePath("DATA\\EXAMPLE.BIN").c_str(), FILE_ATTRIBUTE_READONLY);
-    putGameFile("DATA\\EXAMPLE.BIN.tmp", "stale");
-    uint64_t before = fileIdentity(gamePath("DATA\\EXAMPLE.BIN"));
+    start({dataEntry(entry, std::string(unchanged.begin(), unchanged.end()))});
+    putGameFile("DATA\\SAME.BIN", kOld);
+    SetFileAttributesA(gamePath("DATA\\SAME.BIN").c_str(), FILE_ATTRIBUTE_READONLY);
+    putGameFile("DATA\\SAME.BIN.tmp", "stale");
+    uint64_t before = fileIdentity(gamePath("DATA\\SAME.BIN"));
     EXPECT_EQ(deltaPass(), 1);
-    EXPECT_EQ(fileIdentity(gamePath("DATA\\EXAMPLE.BIN")), before);
-    EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), kOld);
-    EXPECT_FALSE(isReadOnly(gamePath("DATA\\EXAMPLE.BIN")));
-    EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"});
+    EXPECT_EQ(fileIdentity(gamePath("DATA\\SAME.BIN")), before);
+    EXPECT_EQ(gameFile("DATA\\SAME.BIN"), kOld);
+    // Left in place means left alone, attributes included: under Wine the
+    // attributes of a link are those of the file it points to.
+    EXPECT_TRUE(isReadOnly(gamePath("DATA\\SAME.BIN")));
+    EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"SAME.BIN"});
 
     // Same size, other bytes: the delta is applied, and it fails on the sum.
-    putGameFile("DATA\\EXAMPLE.BIN", std::string(kOld.size(), 'z'));
+    SetFileAttributesA(gamePath("DATA\\SAME.BIN").c_str(), FILE_ATTRIBUTE_NORMAL);
+    putGameFile("DATA\\SAME.BIN", std::string(kOld.size(), 'z'));
     RobotSession robot({"box --press 5"});
     deltaPass();
     robot.join();
-    EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), std::string(kOld.size(), 'z'));
+    EXPECT_EQ(gameFile("DATA\\SAME.BIN"), std::string(kOld.size(), 'z'));
+    EXPECT_TRUE(context.ignored);
+}
+
+// A delta of copies only: the old file's two halves swapped. Size and byte
+// sum are right for any order of the old halves.
+std::string swapDelta(const std::string& old) {
+    int32_t half = int32_t(old.size() / 2);
+    Bytes bytes = DeltaBytes()
+                      .kind(1)
+                      .i32(int32_t(old.size()))
+                      .i32(int32_t(old.size()))
+                      .i32(half)
+                      .i32(half)
+                      .i32(0)
+                      .i32(half)
+                      .i32(0)
+                      .i32(0)
+                      .i32(naiveByteSum(bytesOf(old)))
+                      .bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_P(InstallActionsTest, AFileIsPatchedOnce) {
+    const std::string first(4096, 'a'), second(4096, 'b');
+    const std::string before = first + second, after = second + first;
+    setUp({dataEntry(kDeltaEntry, swapDelta(before)),
+           dataEntry("CRC\\1.91\\CRC.CRC", "DATA\\EXAMPLE.BIN " + crcText(after) + "\r\n")});
+    putGameFile("DATA\\Example.bin", before);
+    EXPECT_EQ(deltaPass(), 1);
+    EXPECT_EQ(gameFile("DATA\\Example.bin"), after);
+
+    // The run is made again: the swap would turn the new file back into the
+    // old one; the file is passed over without a write.
+    uint64_t identity = fileIdentity(gamePath("DATA\\Example.bin"));
+    EXPECT_EQ(deltaPass(), 1);
+    EXPECT_EQ(gameFile("DATA\\Example.bin"), after);
+    EXPECT_EQ(fileIdentity(gamePath("DATA\\Example.bin")), identity);
+    EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"Example.bin"});
+    EXPECT_EQ(readFile("patch.log"), "<missing>");
+}
+
+TEST_P(InstallActionsTest, RebuiltFileThatTheListRejectsIsAFailedApply) {
+    // Right size and byte sum, other bytes than the package version's list wants.
+    const std::string wrongToo = "the example, new and longre";
+    ASSERT_EQ(naiveByteSum(bytesOf(wrongToo)), naiveByteSum(bytesOf(kNew)));
+    start({dataEntry(kDeltaEntry, deltaFor(kOld, wrongToo))});
+    putGameFile("DATA\\EXAMPLE.BIN", kOld);
+    RobotSession robot({"box --press 3"});
+    EXPECT_EQ(deltaPass(), 0);
+    std::string output = robot.join()[0];
+    EXPECT_EQ(robotField(output, "text"), robotEscaped("Error found in file DATA\\EXAMPLE.BIN (00000000!=00000001)"));
+    EXPECT_STREQ(context.failedName, "DATA\\EXAMPLE.BIN");
+    EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), kOld);
+    EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"});
+    EXPECT_EQ(readFile("patch.log"),
+              "File " + gamePath("DATA\\EXAMPLE.BIN.tmp") + ": bad CRC: " + crcText(wrongToo) + "\r\n");
+}
+
+// A chain 1.85 -> 1.88 -> 1.91 whose steps each change A.BIN; LATE.BIN goes
+// at 1.88 -> 1.91, FRESH.BIN is new at 1.88.
+class VersionStepsTest : public InstallActionsTest {
+protected:
+    const std::string at85 = "A at version 1.85", at88 = "A at version 1.88!", at91 = "A at version 1.91!!";
+    void startChain() {
+        setUp({dataEntry("1.85-1.88\\A.BIN.UPD", deltaFor(at85, at88)),
+               dataEntry("1.88-1.91\\A.BIN.UPD", deltaFor(at88, at91)),
+               dataEntry("1.85-1.88\\LATE.BIN.UPD", deltaFor("late", "late 1.88")),
+               dataEntry("1.88-1.91\\LATE.BIN.UPD", kRemoval),
+               dataEntry("1.85-1.88\\DATA\\FRESH.BIN.UPD", deltaFor("", "fresh at 1.88")),
+               dataEntry("1.88-1.91\\DATA\\FRESH.BIN.UPD", deltaFor("fresh at 1.88", "fresh at 1.91")),
+               dataEntry("CRC\\1.88\\CRC.CRC", "A.BIN " + crcText(at88) + "\r\nLATE.BIN " + crcText("late 1.88") +
+                                                   "\r\nDATA\\FRESH.BIN " + crcText("fresh at 1.88") + "\r\n"),
+               dataEntry("CRC\\1.91\\CRC.CRC",
+                         "A.BIN " + crcText(at91) + "\r\nDATA\\FRESH.BIN " + crcText("fresh at 1.91") + "\r\n")});
+    }
+    int step(int minor) {
+        std::snprintf(context.prefix, sizeof context.prefix, "1.%02d-", minor);
+        enumerateEntries(nullptr, 10, applyDeltaEntry, &context);
+        return context.failed ? 0 : 1;
+    }
+};
+
+TEST_P(VersionStepsTest, EachStepTakesOnlyTheFilesAtItsSourceVersion) {
+    struct Case {
+        std::string a;      // A.BIN as a run cut short left it
+        bool late;          // LATE.BIN still there
+        const char* fresh;  // FRESH.BIN, or null
+    } cases[] = {
+        {at85, true, nullptr},          {at88, true, "fresh at 1.88"}, {at88, false, "fresh at 1.88"},
+        {at91, false, "fresh at 1.91"}, {at91, true, "fresh at 1.91"},  // cut short before the removal
+    };
+    for (const Case& c : cases) {
+        startChain();
+        putGameFile("A.BIN", c.a);
+        if (c.late) putGameFile("LATE.BIN", c.a == at85 ? "late" : "late 1.88");
+        if (c.fresh) putGameFile("DATA\\FRESH.BIN", c.fresh);
+        EXPECT_EQ(step(85), 1) << c.a;
+        EXPECT_EQ(step(86), 1) << c.a;
+        EXPECT_EQ(step(88), 1) << c.a << " " << context.failedName;
+        EXPECT_EQ(gameFile("A.BIN"), at91) << c.a;
+        EXPECT_EQ(gameFile("DATA\\FRESH.BIN"), "fresh at 1.91") << c.a;
+        EXPECT_EQ(folderListing(gameDir), (std::vector<std::string>{"A.BIN", "DATA"})) << c.a;
+        EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"FRESH.BIN"}) << c.a;
+        tearDown();
+    }
+}
+
+TEST_P(InstallActionsTest, PathPassFindsThePathThatWouldNotFit) {
+    struct Case {
+        const char* entry;
+        const char* prefix;
+        size_t folderLength;  // of installDir, which does not exist
+        const char* tooLong;  // the tail after installDir, or null when all fit
+    } cases[] = {
+        {"1.85-1.91\\DATA\\EXAMPLE.BIN.UPD", "1.85-", 239, nullptr},  // temp has 259 characters
+        {"1.85-1.91\\DATA\\EXAMPLE.BIN.UPD", "1.85-", 240, "DATA\\EXAMPLE.BIN.tmp"},
+        {"1.85-1.91\\DATA\\E.UPD", "1.85-", 243, nullptr},
+        {"1.85-1.91\\DATA\\E.UPD", "1.85-", 244, "DATA\\E"},  // its new folder would have 248 characters
+        {"ALL\\DATA\\X", "All\\", 243, nullptr},
+        {"ALL\\DATA\\X", "All\\", 244, "DATA\\X"},
+        {"ALL\\"
+         "X12345678901234",
+         "All\\", 240, nullptr},
+        {"ALL\\"
+         "X12345678901234",
+         "All\\", 241, "X12345678901234.tmp"},
+    };
+    for (const Case& c : cases) {
+        start({dataEntry(c.entry, "x")});
+        std::string folder = "C:\\" + std::string(c.folderLength - 4, 'f') + "\\";
+        ASSERT_EQ(folder.size(), c.folderLength);
+        std::snprintf(context.installDir, sizeof context.installDir, "%s", folder.c_str());
+        std::snprintf(context.prefix, sizeof context.prefix, "%s", c.prefix);
+        bool done = enumerateEntries(nullptr, 10, checkEntryPaths, &context);
+        EXPECT_EQ(done, c.tooLong == nullptr) << c.entry << " " << c.folderLength;
+        if (c.tooLong) {
+            EXPECT_EQ(std::string(context.failedName), folder + c.tooLong) << c.entry;
+        }
+        tearDown();
+    }
 }
 
 TEST_P(InstallActionsTest, AlreadyPatchedTargetPassesWithoutAPrompt) {
@@ -256,14 +403,31 @@ TEST_P(InstallActionsTest, EntriesThatLeaveTheGameFolderAreNeverWritten) {
     EXPECT_EQ(readFile("ESCAPE.TXT"), "<missing>");
 }
 
-TEST_P(InstallActionsTest, CopyPassWritesInTheEntrysLetterCase) {
-    start({dataEntry("ALL\\RES\\BIN\\CONFIG.BIN", "new config"), dataEntry("ADD\\X.BIN", "x")});
+TEST_P(InstallActionsTest, CopyPassKeepsTheNameOnDiskAndNewFilesTakeTheEntrys) {
+    start({dataEntry("ALL\\RES\\BIN\\CONFIG.BIN", "new config"), dataEntry("ALL\\RES\\BIN\\NEW.BIN", "new"),
+           dataEntry("ADD\\X.BIN", "x")});
     putGameFile("Res\\Bin\\config.bin", "old config");
+    SetFileAttributesA(gamePath("Res\\Bin\\config.bin").c_str(), FILE_ATTRIBUTE_READONLY);
     copyPass("all\\");
     EXPECT_FALSE(context.failed);
-    EXPECT_EQ(folderListing(gamePath("Res\\Bin\\")), std::vector<std::string>{"CONFIG.BIN"});
-    EXPECT_EQ(gameFile("Res\\Bin\\CONFIG.BIN"), "new config");
+    EXPECT_EQ(folderListing(gamePath("Res\\Bin\\")), (std::vector<std::string>{"NEW.BIN", "config.bin"}));
+    EXPECT_EQ(gameFile("Res\\Bin\\config.bin"), "new config");
+    EXPECT_EQ(gameFile("Res\\Bin\\NEW.BIN"), "new");
     EXPECT_EQ(folderListing(gameDir), std::vector<std::string>{"Res"});  // ADD\ was not this pass's
+}
+
+TEST_P(InstallActionsTest, AfterAnIgnoreTheGameExecutableKeepsItsVersion) {
+    for (bool ignored : {false, true}) {
+        start({dataEntry("ALL\\ORVANEEMBERLINE.EXE", "new executable"), dataEntry("ALL\\DATA\\X.BIN", "x")});
+        putGameFile("OrvaneEmberline.exe", "old executable");
+        context.ignored = ignored;
+        copyPass("ALL\\");
+        EXPECT_FALSE(context.failed);
+        EXPECT_EQ(gameFile("OrvaneEmberline.exe"), ignored ? "old executable" : "new executable");
+        EXPECT_EQ(gameFile("DATA\\X.BIN"), "x");
+        EXPECT_EQ(folderListing(gameDir), (std::vector<std::string>{"DATA", "OrvaneEmberline.exe"}));
+        tearDown();
+    }
 }
 
 TEST_P(InstallActionsTest, CopyPassVerifiesAgainstThePackageVersion) {
@@ -327,9 +491,9 @@ TEST(MakePathDirectories, CreatesEveryFolderBeforeTheLastBackslash) {
 }
 
 // A target the run's verification found to hold the new version's bytes is
-// kept without being read again. Without the run's memory it is read, its
-// (here deliberately wrong) sum sends it through the delta, and it is then
-// found to be the new version already.
+// kept without being read again. Without the run's memory it is read once
+// more, found to be at the new version already, and kept too; its (here
+// deliberately wrong) sum is never asked.
 TEST_P(InstallActionsTest, UnchangedTargetVerifiedThisRunIsNotReadAgain) {
     Bytes unchanged = DeltaBytes()
                           .kind(1)
@@ -349,12 +513,9 @@ TEST_P(InstallActionsTest, UnchangedTargetVerifiedThisRunIsNotReadAgain) {
     EXPECT_EQ(deltaPass(true), 1);
     EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), kNew);
     EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"}) << "leftover removed";
-    if (GetParam()) {
-        EXPECT_EQ(fileIdentity(gamePath("DATA\\EXAMPLE.BIN")), before);
-        EXPECT_EQ(readFile("patch.log"), "<missing>") << "no delta was applied";
-    } else {
-        EXPECT_NE(readFile("patch.log").find("bad checksum"), std::string::npos);
-    }
+    EXPECT_EQ(fileIdentity(gamePath("DATA\\EXAMPLE.BIN")), before);
+    EXPECT_EQ(readFile("patch.log"), "<missing>") << "no delta was applied";
 }
 
 INSTANTIATE_TEST_SUITE_P(PerFileAndRunMemory, InstallActionsTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(PerFileAndRunMemory, VersionStepsTest, ::testing::Bool());

@@ -20,7 +20,7 @@ void removeTree(const std::string& folder) {
             removeTree(path + "\\");
             RemoveDirectoryA(path.c_str());
         } else {
-            removeGameFile(path.c_str());
+            removeOwnFile(path.c_str());
         }
     } while (FindNextFileA(search, &found));
     FindClose(search);

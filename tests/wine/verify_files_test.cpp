@@ -89,8 +89,8 @@ TEST_F(VerifyFilesTest, MismatchPromptsAndTheAnswerSetsTheResult) {
         std::vector<std::string> presses;
         int expected;
     } cases[] = {
-        {false, {"box --press 5"}, VerifyPassed},                  // Ignore
-        {false, {"box --press 3"}, VerifyFailed},                  // Abort
+        {false, {"box --press 5"}, VerifyPassed},                   // Ignore
+        {false, {"box --press 3"}, VerifyFailed},                   // Abort
         {false, {"box --press 4", "box --press 5"}, VerifyPassed},  // Retry is not an answer here
         {true, {"box --press 4"}, VerifyRetry},
     };
@@ -104,7 +104,8 @@ TEST_F(VerifyFilesTest, MismatchPromptsAndTheAnswerSetsTheResult) {
         std::string expectedText = "Error found in file DATA\\A.BIN (1a2b3c4d!=" + crcText(kA) + ")";
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(logText(), expectedText + "\r\n");
-        for (const std::string& output : outputs) EXPECT_EQ(robotField(output, "text"), robotEscaped(expectedText)) << output;
+        for (const std::string& output : outputs)
+            EXPECT_EQ(robotField(output, "text"), robotEscaped(expectedText)) << output;
         tearDown();
     }
 }
@@ -167,6 +168,33 @@ TEST_F(VerifyFilesTest, FileAlreadyAtThePackageVersionCountsAsPatched) {
     EXPECT_EQ(verifyInstalled(false, true), VerifyFailed);
     robot.join();
     EXPECT_EQ(logText(), "Error found in file A.BIN (" + crcText(kA) + "!=" + crcText("tampered") + ")\r\n");
+}
+
+TEST_F(VerifyFilesTest, FilesAtAnyVersionOfTheChainOrRemovedByItPass) {
+    const std::string at88 = "A at 1.88", at91 = "A at 1.91";
+    std::vector<ResourceItem> entries = {
+        dataEntry("CRC\\1.85\\CRC.CRC", "A.BIN " + crcText(kA) + "\r\nGONE.BIN 00000001\r\nKEPT.BIN 00000002\r\n"),
+        dataEntry("CRC\\1.88\\CRC.CRC", "A.BIN " + crcText(at88) + "\r\nKEPT.BIN 00000002\r\n"),
+        dataEntry("CRC\\1.91\\CRC.CRC", "A.BIN " + crcText(at91) + "\r\nKEPT.BIN 00000002\r\n"),
+        dataEntry("1.88-1.91\\GONE.BIN.UPD", std::string(1, '\x02')),
+        dataEntry("1.85-1.88\\KEPT.BIN.UPD", std::string(1, '\x01')),
+    };
+    for (const std::string& a : {kA, at88, at91}) {
+        setUp(entries);
+        putGameFile("A.BIN", a);
+        EXPECT_EQ(verifyInstalled(false, true), VerifyFailed) << a;  // KEPT.BIN is missing, and no step removes it
+        EXPECT_EQ(logText(), "File KEPT.BIN is missing.\r\n") << a;
+        tearDown();
+    }
+    // Without the chain, only the installed version counts.
+    setUp(entries);
+    putGameFile("A.BIN", at88);
+    RobotSession robot({"box --press 5"});
+    EXPECT_EQ(verifyInstalled(), VerifyFailed);
+    robot.join();
+    EXPECT_EQ(logText(), "Error found in file A.BIN (" + crcText(kA) + "!=" + crcText(at88) +
+                             ")\r\nFile GONE.BIN is missing.\r\nFile KEPT.BIN is missing.\r\n");
+    EXPECT_TRUE(context.ignored);
 }
 
 TEST_F(VerifyFilesTest, StopsAfterTheCurrentFileOnceTheUserEndedTheDialog) {

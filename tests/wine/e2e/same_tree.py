@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""same_tree.py A B: prints "same" when the two folders hold the same files
-with the same bytes, names compared ignoring case (as Windows sees them);
-otherwise the first differences, one a line."""
+"""same_tree.py A B [--names-of OLD]: prints "same" when the two folders hold
+the same files with the same bytes, names compared ignoring case (as Windows
+sees them); otherwise the first differences, one a line. With --names-of,
+every file of A whose path OLD also holds (ignoring case) must be spelled as
+in OLD, letter for letter, folders included."""
 import os
 import sys
 
@@ -29,12 +31,24 @@ def same_bytes(path_a, path_b):
 
 
 def main():
-    a, b = files(sys.argv[1]), files(sys.argv[2])
-    problems = [f"only in {sys.argv[1]}: {n}" for n in sorted(set(a) - set(b))]
-    problems += [f"only in {sys.argv[2]}: {n}" for n in sorted(set(b) - set(a))]
+    args = sys.argv[1:]
+    old = None
+    if "--names-of" in args:
+        i = args.index("--names-of")
+        old = args[i + 1]
+        del args[i : i + 2]
+    a, b = files(args[0]), files(args[1])
+    problems = [f"only in {args[0]}: {n}" for n in sorted(set(a) - set(b))]
+    problems += [f"only in {args[1]}: {n}" for n in sorted(set(b) - set(a))]
     for name in sorted(set(a) & set(b)):
         if not same_bytes(a[name], b[name]):
             problems.append(f"differs: {name}")
+    if old is not None:
+        before = files(old)
+        for name in sorted(set(a) & set(before)):
+            spelled, was = os.path.relpath(a[name], args[0]), os.path.relpath(before[name], old)
+            if spelled != was:
+                problems.append(f"renamed: {was} -> {spelled}")
     print("\n".join(problems[:5]) if problems else "same")
 
 

@@ -5,6 +5,8 @@
 //   robot box [--press ID] [--text TEXT] [--timeout MS]
 //                                              wait for a message box (one whose text holds TEXT)
 //   robot dialog [--press-ok] [--wait-enabled] [--wait-text TEXT] [--timeout MS]
+//                                              (--wait-enabled: until the running text has a
+//                                              line and OK is enabled)
 //   robot gone [--timeout MS]                  wait until no box or dialog is shown
 //   robot status TEXT [--timeout MS]           wait until the progress dialog's status line reads
 //                                              TEXT (read without a message, so a busy patcher
@@ -328,7 +330,12 @@ int runDialog(bool pressOk, bool waitEnabled, const char* waitText, DWORD timeou
     }
     DWORD start = GetTickCount();
     HWND ok = GetDlgItem(dialog, IDOK);
-    while (waitEnabled && !IsWindowEnabled(ok) && GetTickCount() - start < timeoutMs) Sleep(50);
+    // The dialog is made with OK enabled and the run disables it before its
+    // first line: a line read first makes the state of OK read after it the
+    // run's own.
+    while (waitEnabled && !(!windowText(GetDlgItem(dialog, kDialogLogId)).empty() && IsWindowEnabled(ok)) &&
+           GetTickCount() - start < timeoutMs)
+        Sleep(50);
     while (waitText && windowText(GetDlgItem(dialog, kDialogLogId)).find(waitText) == std::string::npos &&
            GetTickCount() - start < timeoutMs)
         Sleep(50);
