@@ -77,7 +77,9 @@ bool removeOwnFile(const char* path) {
     if (DeleteFileA(path)) return true;
     if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return true;
     makeWritable(path);
-    return DeleteFileA(path) || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+    if (DeleteFileA(path)) return true;
+    noteWriteFailure(path);  // held by another program, or a folder in the way: the player is told which
+    return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
 }
 
 bool removeGameFile(const char* path, const char* scratch) {

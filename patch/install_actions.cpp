@@ -231,21 +231,27 @@ int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
         return 1;
     }
 
-    // Leftovers of an interrupted run are never trusted.
     if (context->gameFolders) context->gameFolders->noteWritten(paths.deltaCopy);
-    if (!removeRunFile(context, paths.temp) || !writeEntryToFile(name, paths.deltaCopy, *context->package)) {
+    if (!writeEntryToFile(name, paths.deltaCopy, *context->package)) {
         removeOwnFile(paths.deltaCopy);
         return failPass(context, paths.target);
     }
+    // A leftover of an interrupted run is never trusted; one that cannot be
+    // removed (another program holds it) fails the attempt, and the player
+    // may retry once it is let go.
+    bool leftoverGone = removeRunFile(context, paths.temp);
     if (context->gameFolders) context->gameFolders->noteWritten(paths.temp);
     for (;;) {
-        bool built = buildNewFile(paths, stepMinor, context);
+        bool built = leftoverGone && buildNewFile(paths, stepMinor, context);
         if (runCancelled(context->progress)) return stopForCancel(paths);
         if (built) break;
         int answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true, kStrFileDamaged,
                                          paths.shownName(), 0u, 1u);
         if (runCancelled(context->progress)) return stopForCancel(paths);
-        if (answer == kAnswerRetry) continue;
+        if (answer == kAnswerRetry) {
+            leftoverGone = removeOwnFile(paths.temp);
+            continue;
+        }
         removeOwnFile(paths.temp);
         removeOwnFile(paths.deltaCopy);
         if (answer == kAnswerIgnore) {

@@ -72,9 +72,10 @@ PY
   for extra in 0 1; do
     # Z: + the Unix path + the backslash the patcher adds.
     local want=$((limit + extra - 3)) path=$short
-    while [ $(( ${#path} + 1 )) -lt "$want" ]; do
+    while [ "${#path}" -lt "$want" ]; do
       local room=$((want - ${#path} - 1))
-      [ "$room" -gt 200 ] && room=200
+      # A long way to go is taken in parts that leave the last one a name of its own.
+      [ "$room" -gt 200 ] && room=100
       path=$path/$(printf '%*s' "$room" '' | tr ' ' 'p')
     done
     check "long paths: the game folder has the length wanted" "${#path}" "$want"
