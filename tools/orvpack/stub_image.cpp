@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "package/image_bytes.h"
+#include "package/little_endian.h"
 #include "package/pe_image.h"
 #include "tools/orvpack/pe_checksum.h"
 
@@ -15,9 +16,6 @@ constexpr uint32_t kResourceDirectory = 2;
 constexpr uint32_t kCertificateDirectory = 4;
 constexpr uint32_t kMaxSections = 96;
 
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 uint64_t alignUp(uint64_t v, uint64_t a) {
     return (v + a - 1) / a * a;
 }
@@ -187,13 +185,13 @@ bool planPatchImage(const uint8_t* image, const StubLayout& stub, const std::vec
     std::memcpy(&initialized, &h[optional + 8], 4);
     uint64_t oldRaw = alignUp(stub.rawSize, stub.fileAlignment);
     initialized = initialized >= oldRaw ? uint32_t(initialized - oldRaw + rawSize) : uint32_t(rawSize);
-    put32(h, optional + 8, initialized);
-    put32(h, optional + 56, uint32_t(imageSize));
-    put32(h, optional + kPeChecksumField, 0);
-    put32(h, optional + kDataDirectories + 8 * kResourceDirectory, stub.virtualAddress);
-    put32(h, optional + kDataDirectories + 8 * kResourceDirectory + 4, uint32_t(plan.section.size));
-    put32(h, stub.resourceHeader + 8, uint32_t(plan.section.size));
-    put32(h, stub.resourceHeader + 16, uint32_t(rawSize));
+    storeLe32(h, optional + 8, initialized);
+    storeLe32(h, optional + 56, uint32_t(imageSize));
+    storeLe32(h, optional + kPeChecksumField, 0);
+    storeLe32(h, optional + kDataDirectories + 8 * kResourceDirectory, stub.virtualAddress);
+    storeLe32(h, optional + kDataDirectories + 8 * kResourceDirectory + 4, uint32_t(plan.section.size));
+    storeLe32(h, stub.resourceHeader + 8, uint32_t(plan.section.size));
+    storeLe32(h, stub.resourceHeader + 16, uint32_t(rawSize));
     plan.checksumAt = optional + kPeChecksumField;
     return true;
 }
@@ -294,7 +292,7 @@ bool addResources(std::vector<uint8_t>& image, const std::vector<ResourceItem>& 
     MemoryEntries entries(added);
     uint32_t checksum;
     if (!writePatchImage(plan, image.data(), entries, sink, checksum, error)) return false;
-    put32(out, plan.checksumAt, checksum);
+    storeLe32(out, plan.checksumAt, checksum);
     image.swap(out);
     return true;
 }
