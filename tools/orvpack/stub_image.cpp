@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "package/ascii_case.h"
 #include "package/image_bytes.h"
 #include "package/little_endian.h"
 #include "package/pe_image.h"
@@ -28,16 +29,14 @@ bool powerOfTwo(uint32_t v) {
 bool isResourceSectionName(const uint8_t* name) {
     static const char want[] = ".rsrc";
     for (int k = 0; k < 8; ++k) {
-        char have = static_cast<char>(name[k]);
-        if (have >= 'A' && have <= 'Z') have = static_cast<char>(have - 'A' + 'a');
+        char have = asciiLower(static_cast<char>(name[k]));
         if (have != want[k]) return false;
         if (have == '\0') return true;
     }
     return false;
 }
 
-struct Section {
-    uint32_t virtualSize, virtualAddress, rawSize, rawData;
+struct Section : PeSection {
     uint64_t virtualEnd() const { return uint64_t(virtualAddress) + (virtualSize > rawSize ? virtualSize : rawSize); }
     uint64_t rawEnd() const { return uint64_t(rawData) + rawSize; }
 };
@@ -53,19 +52,18 @@ bool readStubImage(const uint8_t* image, size_t size, StubLayout& stub, std::str
     stub = StubLayout();
     if (size > kMaxStubSize) return fail(error, "too large for a patcher stub");
     ImageBytes bytes(image, static_cast<uint32_t>(size));
-    uint16_t magic = 0, sections = 0, optionalSize = 0, optionalMagic = 0;
-    uint32_t nt = 0, signature = 0;
-    if (!bytes.u16(0, magic) || magic != 0x5A4D) return fail(error, "not an executable (no MZ header)");
-    if (!bytes.u32(60, nt) || !bytes.holds(nt, kNtHeadersSize) || !bytes.u32(nt, signature) || signature != 0x4550)
+    PeHeaders headers;
+    PeHeadersResult read = readPeHeaders(bytes, headers);
+    if (read == PeHeadersResult::NoMzHeader) return fail(error, "not an executable (no MZ header)");
+    if (read != PeHeadersResult::Read || !bytes.holds(headers.ntHeaders, kNtHeadersSize))
         return fail(error, "not a PE executable (no PE header where the MZ header points)");
-    bytes.u16(nt + 6, sections);
-    bytes.u16(nt + 20, optionalSize);
-    bytes.u16(nt + 24, optionalMagic);
-    if (optionalMagic != kPe32Magic) return fail(error, "not a PE32 executable (the patcher is a 32-bit program)");
+    const uint16_t sections = headers.sectionCount, optionalSize = headers.optionalHeaderSize;
+    if (headers.optionalMagic != kPe32Magic)
+        return fail(error, "not a PE32 executable (the patcher is a 32-bit program)");
     if (optionalSize != kPe32OptionalHeaderSize)
         return fail(error, "its optional header is " + std::to_string(optionalSize) +
                                " bytes; the patcher reads its section table after a 224-byte PE32 optional header");
-    const uint32_t optional = nt + 24;
+    const uint32_t optional = headers.optionalHeader();
     const uint32_t table = optional + kPe32OptionalHeaderSize;
     if (sections == 0 || sections > kMaxSections || !bytes.holds(table, sections * kSectionHeaderSize))
         return fail(error, "its section table is empty, too long or cut off");
@@ -90,10 +88,7 @@ bool readStubImage(const uint8_t* image, size_t size, StubLayout& stub, std::str
     Section s[kMaxSections];
     for (uint32_t i = 0; i < sections; ++i) {
         uint32_t header = table + i * kSectionHeaderSize;
-        bytes.u32(header + 8, s[i].virtualSize);
-        bytes.u32(header + 12, s[i].virtualAddress);
-        bytes.u32(header + 16, s[i].rawSize);
-        bytes.u32(header + 20, s[i].rawData);
+        readPeSection(bytes, header, s[i]);  // the table was checked to lie inside the image
         if (!isResourceSectionName(bytes.at(header))) continue;
         if (resource >= 0) return fail(error, "it has two sections named .rsrc; the patcher would read only the first");
         resource = int(i);
