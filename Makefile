@@ -44,6 +44,8 @@ bench: build
 	@bash tools/bench/run.sh
 	@bash tools/bench/crc.sh
 	@bash tools/bench/patch_run.sh
+	@bash tools/bench/big_games.sh
+	@bash tools/bench/window_alive.sh
 	@bash tools/bench/realdata.sh
 	@bash tools/bench/roundtrip.sh
 

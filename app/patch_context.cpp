@@ -24,6 +24,8 @@ void setUpPatchContext(PatchContext& context, VersionNumber installed, VersionNu
     context.diskFull = false;
     context.progress = progress;
     context.package = package;
+    context.checksumLists = nullptr;
+    context.gameFolders = nullptr;
     copyText(context.installDir, sizeof context.installDir, installDir);
     std::snprintf(context.prefix, sizeof context.prefix, "%s\\", installedText);
 }

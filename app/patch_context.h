@@ -3,6 +3,8 @@
 
 #include "app/version_number.h"
 
+class ChecksumLists;
+class GameFolderListing;
 class ProgressWindow;
 struct PackageDirectory;
 
@@ -20,6 +22,12 @@ struct PatchContext {
     char failedName[kContextTextSize];  // set with `failed`; unset until then
     ProgressWindow* progress;           // may be null
     PackageDirectory* package;
+    // The checksum lists as read once for the run, owned by the driver; null
+    // reads a list anew for each verification.
+    ChecksumLists* checksumLists;
+    // What the run has learned of the game folder's folders, owned by the
+    // driver; null asks the file system about each file.
+    GameFolderListing* gameFolders;
     bool entryFound;
     bool failed;
     bool diskFull;

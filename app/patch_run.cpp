@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/patch_context.h"
+#include "app/run_plan.h"
 #include "app/startup.h"
 #include "package/entry_enumeration.h"
 #include "package/pe_image.h"
@@ -17,11 +18,17 @@
 #include "ui/prompts.h"
 #include "ui/string_ids.h"
 #include "ui/string_table.h"
+#include "patch/game_folder_listing.h"
+#include "verify/checksum_index.h"
 #include "verify/verify_files.h"
 
 namespace {
 
 enum Phase { kPhaseDeltas = 1, kPhaseVersionFolder = 2, kPhaseWholeFiles = 3, kPhaseFinalCheck = 10 };
+
+// The exit code of a run the player cancelled: not a success, and told
+// apart from a failure.
+constexpr int kExitCancelled = 2;
 
 // Loads the common controls at run time; without them the run goes on with
 // no progress window.
@@ -74,6 +81,7 @@ void endFailedRun(HINSTANCE instance, ProgressWindow* progress, int stringId, ..
     va_list args;
     va_start(args, stringId);
     if (progress) {
+        progress->showOutcome(kStrStoppedTitle);
         progress->appendLineV(stringId, args);
         progress->waitForOk(true);
     } else {
@@ -82,6 +90,17 @@ void endFailedRun(HINSTANCE instance, ProgressWindow* progress, int stringId, ..
         showMessage(instance, text, MB_ICONERROR);
     }
     va_end(args);
+}
+
+// The player cancelled: the passes stopped before changing another file.
+// The box stands alone and says how to finish.
+int endCancelledRun(HINSTANCE instance, ProgressWindow* progress, StartupState& state) {
+    if (progress) progress->closeWindow();
+    char text[1024];
+    formatString(instance, kStrPatchCancelled, text, sizeof text, state.versions.packageText);
+    showMessage(instance, text, MB_OK | MB_ICONINFORMATION);
+    state.image.release();
+    return kExitCancelled;
 }
 
 // Before each pass of a version step: the game folder again, and the step's prefix.
@@ -109,18 +128,29 @@ int runPatch(HINSTANCE instance, StartupState& state) {
         if (!window) return 1;
         window->createWindow(instance);
         window->enableOk(false);
+        window->beginRun();
     }
     ProgressWindow* progress = window.get();
 
     PatchContext context;
     setUpPatchContext(context, state.installedVersion, versions.packageVersion, progress, &state.package,
                       state.gameFolder, state.installedText);
+    ChecksumLists checksumLists;  // each list parsed once, however many files are verified against it
+    context.checksumLists = &checksumLists;
+    GameFolderListing gameFolders;  // each folder listed once, its free space asked once
+    context.gameFolders = &gameFolders;
     setTitleAndLine(progress, true, state);
+    if (progress) {
+        RunPlan plan = planRun(state, context);
+        progress->planRun(plan.bytes, plan.items);
+    }
 
     if (!state.alreadyAtVersion && !versions.hasAddonName) {
         appendLine(progress, kStrVerifying, state.installedMajor, state.installedMinor);
         // Files an interrupted run already patched count as good here.
-        if (verifyFiles(&context, nullptr, true, false, versions.isPatch) != VerifyPassed) {
+        int verified = verifyFiles(&context, nullptr, true, false, versions.isPatch);
+        if (verified == VerifyCancelled) return endCancelledRun(instance, progress, state);
+        if (verified != VerifyPassed) {
             endFailedRun(instance, progress, kStrInstallationDamaged);
             return 1;
         }
@@ -133,8 +163,9 @@ int runPatch(HINSTANCE instance, StartupState& state) {
             runPass(context, checkEntrySpace);
             if (context.diskFull) return false;
             drainMessages();
-            return true;
+            return !runCancelled(progress);
         });
+        if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
         if (diskFull) {
             char drive[8];
             std::snprintf(drive, sizeof drive, "%c:", state.gameFolder[0]);
@@ -145,6 +176,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
             startVersionStep(context, state, minor);
             return runPass(context, applyDeltaEntry);
         });
+        if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
         if (context.failed) {
             reportError(progress, kPhaseDeltas, context.failedName);
             return 1;
@@ -155,6 +187,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
 
     runPass(context, copyWholeEntry);
     drainMessages();
+    if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
     if (context.failed) {
         reportError(progress, kPhaseVersionFolder, context.failedName);
         return 1;
@@ -163,10 +196,12 @@ int runPatch(HINSTANCE instance, StartupState& state) {
         setPrefix(context, "All\\");
         runPass(context, copyWholeEntry);
         drainMessages();
+        if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
     }
     setPrefix(context, "Add\\");
     runPass(context, copyWholeEntry);
     drainMessages();
+    if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
     if (context.failed) {
         reportError(progress, kPhaseWholeFiles, context.failedName);
         state.image.release();
@@ -181,7 +216,9 @@ int runPatch(HINSTANCE instance, StartupState& state) {
 
     if (state.alreadyAtVersion && versions.isPatch) {
         appendLine(progress, kStrVerifying, state.targetMajor, state.targetMinor);
-        if (verifyFiles(&context, nullptr, false, false) != VerifyPassed) {
+        int verified = verifyFiles(&context, nullptr, false, false);
+        if (verified == VerifyCancelled) return endCancelledRun(instance, progress, state);
+        if (verified != VerifyPassed) {
             endFailedRun(instance, progress, kStrInstallError, state.installedText, int(kPhaseFinalCheck));
             state.image.release();
             return 1;
@@ -189,11 +226,13 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     }
 
     setStatusText(progress, "");
-    if (progress) progress->stopAnimation();
-    if (versions.hasAddonName)
+    if (versions.hasAddonName) {
+        if (progress) progress->showSuccess(kStrAddonDoneTitle, versions.addonName);
         appendLine(progress, kStrAddonInstalled, versions.addonName);
-    else
+    } else {
+        if (progress) progress->showSuccess(kStrPatchDoneTitle, versions.packageText);
         appendLine(progress, kStrPatchApplied, versions.packageText);
+    }
     waitForOk(progress, true);
     state.image.release();
     return 0;

@@ -62,23 +62,38 @@ bool readGameFolder(HINSTANCE instance, StartupState& state, int& exitCode) {
     return true;
 }
 
+// The string of a package that cannot be opened; its neutral text is
+// packageOpenMessage's.
+int packageOpenStringId(PackageOpenResult result) {
+    switch (result) {
+        case PackageOpenResult::UnrecognizedFormat:
+            return kStrUnrecognizedFormat;
+        case PackageOpenResult::InvalidExe:
+            return kStrInvalidExe;
+        case PackageOpenResult::NoResourceSection:
+            return kStrNoResources;
+        default:
+            return kStrNoDataResources;
+    }
+}
+
 }  // namespace
 
 bool mapImageFile(HINSTANCE instance, const char* path, OwnImage& image, int& exitCode) {
     image.file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
-    if (image.file == INVALID_HANDLE_VALUE) return refuse(instance, "Couldn't open file with CreateFile()", 1, exitCode);
+    if (image.file == INVALID_HANDLE_VALUE) return refuseWithString(instance, exitCode, 1, kStrCannotOpenOwnFile);
     image.size = GetFileSize(image.file, nullptr);
     if (image.size == INVALID_FILE_SIZE) image.size = 0;
     image.mapping = CreateFileMappingA(image.file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (!image.mapping) {
         image.release();
-        return refuse(instance, "Couldn't open file mapping with CreateFileMapping()", 1, exitCode);
+        return refuseWithString(instance, exitCode, 1, kStrCannotMapOwnFile);
     }
     image.view = static_cast<const uint8_t*>(MapViewOfFile(image.mapping, FILE_MAP_READ, 0, 0, 0));
     if (!image.view) {
         image.release();
-        return refuse(instance, "Couldn't map view of file with MapViewOfFile()", 1, exitCode);
+        return refuseWithString(instance, exitCode, 1, kStrCannotViewOwnFile);
     }
     return true;
 }
@@ -104,8 +119,10 @@ bool startUp(HINSTANCE instance, StartupState& state, int& exitCode) {
     PackageOpenResult opened = locatePackage(state.image.view, state.image.size, state.package);
     if (opened != PackageOpenResult::Opened) {
         state.image.release();
-        return refuse(instance, packageOpenMessage(opened), 1, exitCode);
+        return refuseWithString(instance, exitCode, 1, packageOpenStringId(opened));
     }
+    // Every pass looks entries up by name; without memory for the index they are scanned for.
+    if (state.packageNames.build(state.package)) state.package.names = &state.packageNames;
 
     state.versions = readPackageVersions(state.package);
     state.installedVersion = parseVersionText(state.installedText);

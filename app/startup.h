@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/gating.h"
+#include "package/entry_index.h"
 #include "package/package_directory.h"
 
 // The program's own executable, mapped read-only as one view for the whole
@@ -32,6 +33,7 @@ struct StartupState {
     char ownPath[1024] = {};
     OwnImage image;
     PackageDirectory package;
+    EntryIndex packageNames;  // package.names points here once the package is open
     PackageVersions versions;
     VersionNumber installedVersion = 0;
     bool alreadyAtVersion = false;

@@ -4,16 +4,21 @@
 set(PORTABLE_SOURCES
   patch/byte_sum.cpp
   patch/delta_apply.cpp
+  patch/delta_apply_streamed.cpp
   app/patch_context.cpp
   package/entry_enumeration.cpp
   ui/running_text.cpp
+  ui/string_language.cpp
+  ui/write_cause.cpp
   package/pe_image.cpp
   package/resource_directory.cpp
+  package/entry_index.cpp
   app/version_number.cpp
   app/gating.cpp
   verify/crc32.cpp
   verify/value_array.cpp
   verify/checksum_list.cpp
+  verify/checksum_index.cpp
   verify/entry_text.cpp
   patch/entry_paths.cpp
   patch/unchanged_delta.cpp
@@ -36,9 +41,12 @@ set(PATCHER_WIN32_SOURCES
   package/mapped_file.cpp
   patch/patch_log.cpp
   patch/file_sink_win32.cpp
+  patch/file_input_win32.cpp
   patch/delta_patcher.cpp
   patch/game_files.cpp
+  patch/game_folder_listing_win32.cpp
   patch/install_actions.cpp
+  verify/file_crc_win32.cpp
   verify/verify_files.cpp
   ui/dialog_window.cpp
   ui/progress_window.cpp
@@ -48,8 +56,10 @@ set(PATCHER_WIN32_SOURCES
   app/game_queries.cpp
   app/startup.cpp
   app/patch_run.cpp
+  app/run_plan.cpp
   ui/message_box.cpp
   ui/string_table.cpp
+  ui/write_failure.cpp
 )
 
 # The patcher's own resources: its dialogs, strings, icon and animation; the
@@ -131,6 +141,8 @@ set(NATIVE_TEST_SOURCES
   tests/native/file_sink_test.cpp
   tests/native/delta_encoder_test.cpp
   tests/native/running_text_test.cpp
+  tests/native/string_language_test.cpp
+  tests/native/write_cause_test.cpp
   tests/native/patch_context_test.cpp
   tests/native/entry_enumeration_test.cpp
   tests/native/animation_clip_test.cpp

@@ -23,6 +23,9 @@ add_executable(OrvanePatch WIN32 ${PATCHER_ENTRY_SOURCES})
 target_link_libraries(OrvanePatch PRIVATE orvane_win32)
 # Sections at page boundaries in the file too: Wine then maps the image
 # instead of reading all of it, so start-up does not grow with the package.
-target_link_options(OrvanePatch PRIVATE -mwindows ${WIN32_LINK_FLAGS} -Wl,--file-alignment=4096)
+# Large-address aware: under a 64-bit kernel the process gets 4 GiB of address
+# space instead of 2, room for a large package's view beside everything else.
+target_link_options(OrvanePatch PRIVATE -mwindows ${WIN32_LINK_FLAGS} -Wl,--file-alignment=4096
+  -Wl,--large-address-aware)
 
 include(cmake/win32_tests.cmake)

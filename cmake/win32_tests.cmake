@@ -50,3 +50,14 @@ target_link_libraries(bench_startup_probe PRIVATE psapi)
 target_link_options(bench_startup_probe PRIVATE -static -static-libgcc -static-libstdc++)
 add_executable(bench_trivial_box WIN32 tools/bench/trivial_box.cpp)
 target_link_options(bench_trivial_box PRIVATE -mwindows ${WIN32_LINK_FLAGS})
+
+# The address space a 32-bit process keeps beside a file mapped whole, with
+# and without the large-address-aware mark the patcher carries.
+add_executable(bench_address_space tools/bench/address_space.cpp)
+target_link_options(bench_address_space PRIVATE -static -static-libgcc -static-libstdc++)
+add_executable(bench_address_space_laa tools/bench/address_space.cpp)
+target_link_options(bench_address_space_laa PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--large-address-aware)
+# What serving the progress window during a long rebuild costs (make bench).
+add_executable(bench_window_alive tools/bench/window_alive.cpp resources/patcher.rc)
+target_link_libraries(bench_window_alive PRIVATE orvane_win32)
+target_link_options(bench_window_alive PRIVATE -static -static-libgcc -static-libstdc++)

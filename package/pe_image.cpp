@@ -115,6 +115,7 @@ const uint8_t* rvaRangeToPointer(uint32_t rva, uint32_t length, const PackageDir
 PackageOpenResult locatePackage(const uint8_t* image, uint32_t imageSize, PackageDirectory& package) {
     package.imageBase = image;
     package.imageSize = image ? imageSize : 0;
+    package.names = nullptr;  // an index belongs to the view it was built over
     ImageBytes bytes(image, package.imageSize);
 
     PeHeaders headers;

@@ -5,6 +5,7 @@
 
 #include "package/ansi_text.h"
 #include "package/ascii_case.h"
+#include "package/entry_index.h"
 #include "package/image_bytes.h"
 #include "package/pe_image.h"
 
@@ -106,7 +107,9 @@ const uint8_t* findNamedEntry(const uint8_t* directory, const char* name, const 
 }
 
 const uint8_t* entryData(uint32_t& size, const PackageDirectory& package, const char* name) {
-    return entryDataOf(size, package, findNamedEntry(package.typeDirectory, name, package));
+    const uint8_t* entry = package.names && !package.names->empty() ? package.names->find(name)
+                                                                     : findNamedEntry(package.typeDirectory, name, package);
+    return entryDataOf(size, package, entry);
 }
 
 const uint8_t* entryDataOf(uint32_t& size, const PackageDirectory& package, const uint8_t* entry) {

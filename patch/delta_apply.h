@@ -48,6 +48,7 @@ enum class DeltaResult {
     writeFailed,          // the sink refused a block or could not finish
     badChecksum,          // byte sum differs from the stored checksum
     badSize,              // bytes produced differ from newSize
+    readFailed,           // an input read by position failed (streamed apply only)
 };
 
 struct DeltaOutcome {

@@ -1,5 +1,6 @@
 #include "patch/delta_patcher.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,17 +13,66 @@ namespace {
 
 const char kIncompatible[] = "Incompatible patch version.\n";
 
+// Read windows of an apply that streams an input: wide enough that each read
+// costs little next to its bytes, small enough to fit any address space.
+constexpr size_t kStreamWindowSize = size_t(1) << 20;
+
 ByteRange rangeOf(const MappedFile& file) {
     if (!file.view) return ByteRange{nullptr, 0};
     return ByteRange{static_cast<const uint8_t*>(file.view), size_t(file.viewLength)};
+}
+
+// Inputs up to this size are mapped whole, as the apply reads them fastest;
+// larger ones are read by position, so that no file's size depends on the
+// address space a 32-bit process has left.
+constexpr uint64_t kMapWholeLimit = uint64_t(256) << 20;
+
+// Opens the file mapped whole or, when it is larger than kMapWholeLimit or
+// cannot be mapped, for reading by position. An empty file is neither, like
+// an absent one.
+void openInput(const char* path, MappedFile& mapped, FileInput& stream) {
+    mapped.close();
+    if (!stream.open(path)) return;
+    uint64_t size = stream.size();
+    if (size == 0 || size > kMapWholeLimit) {
+        if (size == 0) stream.close();
+        return;
+    }
+    stream.close();
+    mapped.open(path, 0, MappedFile::kWholeFile);
+    if (!mapped.view) stream.open(path);
+}
+
+bool readable(const MappedFile& mapped, const FileInput& stream) {
+    return mapped.view || stream.isOpen();
+}
+
+int32_t saturatedLength(const MappedFile& mapped, const FileInput& stream) {
+    if (mapped.view) return mapped.viewLength;
+    return stream.size() > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(stream.size());
+}
+
+// The delta's first bytes, for its kind and sizes, from whichever form it is open in.
+DeltaHeader headerOf(const MappedFile& mapped, FileInput& stream) {
+    if (mapped.view) return readDeltaHeader(rangeOf(mapped));
+    uint8_t head[kDeltaHeaderSize];
+    size_t length = stream.size() < kDeltaHeaderSize ? size_t(stream.size()) : kDeltaHeaderSize;
+    if (!stream.readAt(0, head, length)) return DeltaHeader{};
+    return readDeltaHeader(ByteRange{head, length});
 }
 
 // The new file, created when the apply hands it its first bytes or finishes
 // an empty file: a delta refused for its kind or old size creates nothing.
 class NewFileSink : public DeltaSink {
 public:
-    explicit NewFileSink(const char* path) : path_(path) {}
-    bool write(const uint8_t* bytes, size_t size) override { return opened() && file_.write(bytes, size); }
+    NewFileSink(const char* path, DeltaPatcher::WriteObserver observer, void* context)
+        : path_(path), observer_(observer), context_(context) {}
+    bool write(const uint8_t* bytes, size_t size) override {
+        if (!opened() || !file_.write(bytes, size)) return false;
+        stopped_ = observer_ && !observer_(context_, size);
+        return !stopped_;
+    }
+    bool stopped() const { return stopped_; }
     bool finish() override { return opened() && file_.finish(); }
     void close() { file_.close(); }
     bool created() const { return created_; }
@@ -36,6 +86,9 @@ private:
         return created_;
     }
     const char* path_;
+    DeltaPatcher::WriteObserver observer_;
+    void* context_;
+    bool stopped_ = false;
     FileSink file_;
     bool tried_ = false;
     bool created_ = false;
@@ -98,25 +151,42 @@ bool joinPath(char (&out)[1024], const char* dir, const char* name, bool cutExte
 }  // namespace
 
 bool DeltaPatcher::apply(const char* newPath, const char* deltaPath, const char* oldPath, bool removeOnFailure) {
-    oldFile.open(oldPath, 0, MappedFile::kWholeFile);
-    deltaFile.open(deltaPath, 0, MappedFile::kWholeFile);
-    if (!deltaFile.view) {
+    openInput(oldPath, oldFile, oldStream);
+    openInput(deltaPath, deltaFile, deltaStream);
+    if (!readable(deltaFile, deltaStream)) {
         std::printf("Cannot read %s\n", deltaPath);
         writePatchLog("Cannot read %s\n", deltaPath);
         return false;
     }
-    ByteRange delta = rangeOf(deltaFile);
-    ByteRange old = rangeOf(oldFile);
-    int32_t oldLength = int32_t(old.size);
+    int32_t oldLength = saturatedLength(oldFile, oldStream);
+    int32_t deltaLength = saturatedLength(deltaFile, deltaStream);
 
-    DeltaHeader header = readDeltaHeader(delta);
-    if (header.hasKind && header.kind == DeltaKindBuildFromOld && !oldFile.view) {
+    DeltaHeader header = headerOf(deltaFile, deltaStream);
+    if (header.hasKind && header.kind == DeltaKindBuildFromOld && !readable(oldFile, oldStream)) {
         std::printf("Warning: Cannot read %s\n", oldPath);
         writePatchLog("Cannot read %s\n", oldPath);
     }
 
-    NewFileSink sink(newPath);
-    DeltaOutcome out = applyDelta(old, delta, sink, GatherBuffer{writeBuffer.get(), kDeltaWriteBufferSize});
+    NewFileSink sink(newPath, writeObserver, observerContext);
+    DeltaOutcome out;
+    GatherBuffer gather{writeBuffer.get(), kDeltaWriteBufferSize};
+    if (!oldStream.isOpen() && !deltaStream.isOpen()) {
+        out = applyDelta(rangeOf(oldFile), rangeOf(deltaFile), sink, gather);
+    } else {
+        MemoryInput oldInMemory(rangeOf(oldFile)), deltaInMemory(rangeOf(deltaFile));
+        PositionedInput& old = oldStream.isOpen() ? static_cast<PositionedInput&>(oldStream) : oldInMemory;
+        PositionedInput& delta = deltaStream.isOpen() ? static_cast<PositionedInput&>(deltaStream) : deltaInMemory;
+        std::unique_ptr<uint8_t[]> windows(new (std::nothrow) uint8_t[2 * kStreamWindowSize]);
+        if (!windows) {
+            const char* path = deltaStream.isOpen() ? deltaPath : oldPath;
+            std::printf("Cannot read %s\n", path);
+            writePatchLog("Cannot read %s\n", path);
+            return false;
+        }
+        StreamBuffers buffers{gather, windows.get(), kStreamWindowSize, windows.get() + kStreamWindowSize,
+                              kStreamWindowSize};
+        out = applyDeltaStreamed(old, delta, sink, buffers);
+    }
     sink.close();  // before a removal; a no-op once the apply has finished it
     switch (out.result) {
         case DeltaResult::built:
@@ -137,8 +207,19 @@ bool DeltaPatcher::apply(const char* newPath, const char* deltaPath, const char*
             // No message, and the partly written file stays: its reader (the
             // delta pass) removes or rebuilds it.
             return false;
+        case DeltaResult::readFailed: {
+            const char* path = deltaStream.readFailed() ? deltaPath : oldPath;
+            std::printf("Cannot read %s\n", path);
+            writePatchLog("Cannot read %s\n", path);
+            if (removeOnFailure && sink.created()) std::remove(newPath);
+            return false;
+        }
         default:
-            reportFailure(out, newPath, deltaPath, oldLength, int32_t(delta.size));
+            if (sink.stopped()) {
+                std::remove(newPath);
+                return false;
+            }
+            reportFailure(out, newPath, deltaPath, oldLength, deltaLength);
             if (removeOnFailure && sink.created()) std::remove(newPath);
             return false;
     }
@@ -161,7 +242,9 @@ bool DeltaPatcher::applyNamed(const char* newDir, const char* deltaDir, const ch
 
 void DeltaPatcher::closeInputs() {
     deltaFile.close();
+    deltaStream.close();
     oldFile.close();
+    oldStream.close();
 }
 
 DeltaPatcher* createDeltaPatcher() {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "package/mapped_file.h"
+#include "patch/file_input.h"
 #include "patch/patch_action.h"
 
 class DeltaPatcher : public PatchAction {
@@ -13,14 +14,29 @@ public:
     bool applyNamed(const char* newDir, const char* deltaDir, const char* oldDir, const char* name) override;
     void closeInputs() override;
 
+    // Called after each block of the new file is written, with its size; a
+    // false result stops the apply, which then removes the partial file and
+    // reports nothing (the caller asked for the stop).
+    using WriteObserver = bool (*)(void* context, size_t bytes);
+    void observeWrites(WriteObserver observer, void* context) {
+        writeObserver = observer;
+        observerContext = context;
+    }
+
 private:
     friend DeltaPatcher* createDeltaPatcher();
 
-    // Declared old first so that destruction releases the delta first.
+    // Declared old first so that destruction releases the delta first. An
+    // input that cannot be mapped whole (2 GiB or more, or no room in the
+    // address space) is read by position through its stream instead.
+    FileInput oldStream;
     MappedFile oldFile;
+    FileInput deltaStream;
     MappedFile deltaFile;
     // Where the new file's runs are gathered before each write call.
     std::unique_ptr<uint8_t[]> writeBuffer;
+    WriteObserver writeObserver = nullptr;
+    void* observerContext = nullptr;
 };
 
 // A new DeltaPatcher, or null when memory is exhausted.

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "patch/file_sink.h"
+#include "ui/write_failure.h"
 
 namespace {
 
@@ -21,7 +22,10 @@ bool FileSink::open(const char* path) {
     HANDLE file = CreateFileA(path, GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
         file = CreateFileA(path, GENERIC_WRITE, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+        noteWriteFailure(path);
+        return false;
+    }
     handle_ = reinterpret_cast<intptr_t>(file);
     return true;
 }
@@ -30,7 +34,10 @@ bool FileSink::write(const uint8_t* bytes, size_t size) {
     if (handle_ == -1 || size > MAXDWORD) return false;
     DWORD done = 0;
     // A write that runs out of space returns TRUE with a short count.
-    return WriteFile(asHandle(handle_), bytes, DWORD(size), &done, nullptr) && done == size;
+    bool written = WriteFile(asHandle(handle_), bytes, DWORD(size), &done, nullptr) != 0;
+    if (written && done == size) return true;
+    noteWriteFailure(nullptr, written);
+    return false;
 }
 
 bool FileSink::finish() {

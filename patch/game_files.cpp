@@ -12,6 +12,7 @@
 
 #include "package/resource_directory.h"
 #include "ui/message_box.h"
+#include "ui/write_failure.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY;  // 0x
 constexpr int kCreateMode = _S_IREAD | _S_IWRITE;                           // 0x180
 
 void showWriteError(const char* path) {
+    noteWriteFailure(path, true);
     int error = errno;
     char text[256];
     std::snprintf(text, sizeof text, "errno = %d (0x%x), %s", error, error, path);

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   make cmake g++ clang libclang-rt-dev googletest libgtest-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32 xvfb xauth xdelta3 xz-utils python3 time
+  wine wine32 xvfb xauth xdelta3 xz-utils python3 time locales
   osslsigncode openssl
 )
 

@@ -7,6 +7,7 @@
 
 #include "ui/message_pump.h"
 #include "ui/running_text.h"
+#include "ui/string_ids.h"
 #include "ui/string_table.h"
 
 DialogWindow::DialogWindow()
@@ -18,6 +19,7 @@ DialogWindow::~DialogWindow() {
     HWND dialog = okButton ? GetParent(okButton) : nullptr;
     if (dialog && GetWindowLongPtrA(dialog, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this))
         SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+    if (dialog && keyboardDialog() == dialog) setKeyboardDialog(nullptr);
 }
 
 INT_PTR CALLBACK DialogWindow::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -38,6 +40,14 @@ int DialogWindow::handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
         return 1;
     }
+    if (runInProgress) {
+        // Nothing the player does may end the dialog under a running patch;
+        // a close is a request to cancel. OK is disabled, so an IDOK can
+        // only be forged: it is ignored.
+        bool closing = message == WM_CLOSE || (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL);
+        if (closing) confirmCancel(dialog);
+        if (closing || (message == WM_COMMAND && LOWORD(wParam) == IDOK)) return 1;
+    }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
         // A modeless dialog is only hidden by EndDialog; it stays until closeWindow.
         EndDialog(dialog, LOWORD(wParam));
@@ -51,12 +61,14 @@ void DialogWindow::createWindow(HINSTANCE module) {
     instance = module;
     window = CreateDialogParamA(module, MAKEINTRESOURCEA(kProgressDialogId), nullptr, dialogProc,
                                 reinterpret_cast<LPARAM>(this));
+    setKeyboardDialog(window);
     setStatusText("");
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
 }
 
 BOOL DialogWindow::closeWindow() {
+    if (window && keyboardDialog() == window) setKeyboardDialog(nullptr);
     BOOL result = DestroyWindow(window);
     window = nullptr;
     return result;
@@ -68,21 +80,31 @@ void DialogWindow::setTitleV(int stringId, va_list args) {
     SetWindowTextA(window, text);
 }
 
+void DialogWindow::showStatus(const char* text) {
+    if (!statusPrefix[0] || !text[0]) {
+        SetWindowTextA(statusControl, text);
+        return;
+    }
+    char shown[kDialogTextSize];
+    std::snprintf(shown, sizeof shown, "%s%s", statusPrefix, text);
+    SetWindowTextA(statusControl, shown);
+}
+
 void DialogWindow::setStatusV(int stringId, va_list args) {
     char text[kDialogTextSize];
     formatStringV(instance, stringId, text, sizeof text, args);
-    SetWindowTextA(statusControl, text);
+    showStatus(text);
 }
 
 void DialogWindow::setStatusTextV(const char* format, va_list args) {
     char text[kDialogTextSize];
     std::vsnprintf(text, sizeof text, format, args);
-    SetWindowTextA(statusControl, text);
+    showStatus(text);
 }
 
 void DialogWindow::appendLineV(int stringId, va_list args) {
     char format[kStringBufferSize];
-    if (LoadStringA(instance, static_cast<UINT>(stringId), format, sizeof format) <= 0) format[0] = '\0';
+    loadString(instance, stringId, format, sizeof format);
     char line[kLineBufferSize];
     size_t lineLength = formatRunningTextLine(line, sizeof line, format, args);
 
@@ -130,7 +152,28 @@ void DialogWindow::appendLine(int stringId, ...) {
     va_end(args);
 }
 
-void DialogWindow::enableOk(bool enable) { EnableWindow(okButton, enable); }
+void DialogWindow::confirmCancel(HWND dialog) {
+    if (confirmingCancel || cancelConfirmed) return;
+    confirmingCancel = true;
+    char caption[256];
+    loadCaption(instance, caption, sizeof caption);
+    char text[kStringBufferSize];
+    formatString(instance, kStrConfirmCancel, text, sizeof text);
+    // No is the default: a stray Enter never stops the patch.
+    int answer = MessageBoxA(dialog, text, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    confirmingCancel = false;
+    if (answer == IDYES) cancelConfirmed = true;
+}
+
+void DialogWindow::beginRun() {
+    runInProgress = true;
+}
+
+void DialogWindow::enableOk(bool enable) {
+    EnableWindow(okButton, enable);
+    // Enter and Space then press it, and Escape still ends the dialog.
+    if (enable && window) SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(okButton), TRUE);
+}
 
 void DialogWindow::pumpMessages() {
     if (!window) return;
@@ -138,13 +181,12 @@ void DialogWindow::pumpMessages() {
 }
 
 void DialogWindow::waitForOk(bool enable) {
+    // The run is over: from here on, closing the dialog ends it.
+    runInProgress = false;
     if (enable) enableOk(true);
     MSG message;
     while (window) {
         // A quit message does not end the wait; only ending the dialog does.
-        if (GetMessageA(&message, nullptr, 0, 0)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
+        if (GetMessageA(&message, nullptr, 0, 0)) dispatchMessage(message);
     }
 }

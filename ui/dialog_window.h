@@ -12,6 +12,11 @@ constexpr int kStringBufferSize = 1024;
 // A modeless dialog (template 123) with a running text, a status line and an
 // OK button. It lives through the pumps its owner calls; pressing OK ends it
 // (hides it and sets `window` to null) without destroying it.
+//
+// While a run is in progress (beginRun until waitForOk) the dialog cannot be
+// ended: closing it (Escape, Alt+F4, WM_CLOSE, IDCANCEL) asks the player
+// whether to cancel the run, and a Yes only sets cancelRequested; the run
+// stops itself at its next safe point.
 class DialogWindow {
 public:
     DialogWindow();
@@ -32,6 +37,8 @@ public:
     void appendLine(int stringId, ...);
     void pumpMessages();
     void waitForOk(bool enable);
+    void beginRun();
+    bool cancelRequested() const { return cancelConfirmed; }
 
     // The same operations over an argument list, for forwarding wrappers.
     void setTitleV(int stringId, va_list args);
@@ -47,4 +54,17 @@ public:
 
     DialogWindow(const DialogWindow&) = delete;
     DialogWindow& operator=(const DialogWindow&) = delete;
+
+protected:
+    // Put before every non-empty status line ("File 3 of 40: "); empty for none.
+    char statusPrefix[64] = "";
+
+private:
+    // Asks whether to cancel the run; one question at a time.
+    void confirmCancel(HWND dialog);
+    void showStatus(const char* text);
+
+    bool runInProgress = false;
+    bool confirmingCancel = false;
+    bool cancelConfirmed = false;
 };

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "ui/string_ids.h"
 #include "ui/string_table.h"
 
 void debugPrint(const char* format, ...) {
@@ -29,6 +30,8 @@ void showSystemError() {
     char* text = nullptr;
     FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
                    GetLastError(), LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
-    MessageBoxA(nullptr, text ? text : "", "Error", MB_OK | MB_ICONASTERISK);
+    char caption[256];
+    loadString(GetModuleHandleA(nullptr), kStrErrorCaption, caption, sizeof caption);
+    MessageBoxA(nullptr, text ? text : "", caption, MB_OK | MB_ICONASTERISK);
     if (text) LocalFree(text);
 }

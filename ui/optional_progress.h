@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+
 class ProgressWindow;
 
 // The window operations the passes use, over a progress window that may be
@@ -17,3 +19,25 @@ HWND promptOwner(const ProgressWindow* progress);
 // True once the user has ended the progress dialog; never true for a run
 // without a window. Passes stop after their current file when it is.
 bool dialogEnded(const ProgressWindow* progress);
+// True once the player has confirmed that the run is to be cancelled. Passes
+// stop at their next safe point, before they change another file.
+bool runCancelled(const ProgressWindow* progress);
+// Between two pieces of work: serves the window every few milliseconds.
+void keepAlive(ProgressWindow* progress);
+// Long work reports each block of output here: the window is served every
+// few MiB. False once the run is cancelled; the work then stops.
+bool continueWork(ProgressWindow* progress, size_t bytes);
+
+// One file of the run's plan, from construction to destruction (so every
+// return of a pass ends it): the status line counts it and the bar moves on
+// by its bytes. Nothing without a window.
+class WorkItem {
+public:
+    WorkItem(ProgressWindow* progress, uint64_t bytes);
+    ~WorkItem();
+    WorkItem(const WorkItem&) = delete;
+    WorkItem& operator=(const WorkItem&) = delete;
+
+private:
+    ProgressWindow* progress_;
+};

@@ -2,11 +2,13 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "ui/progress_window.h"
 #include "ui/running_text.h"
 #include "ui/string_ids.h"
 #include "ui/string_table.h"
+#include "ui/write_failure.h"
 
 namespace {
 
@@ -23,6 +25,18 @@ int askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, int strin
     va_start(args, stringId);
     formatStringV(module, stringId, text, sizeof text, args);
     va_end(args);
+    // A failed write says why, below the prompt's own text and in the running
+    // text of the window that owns the prompt.
+    int causeId = writeCauseStringId(takeWriteFailure());
+    if (causeId) {
+        char cause[kPromptTextSize];
+        formatString(module, causeId, cause, sizeof cause);
+        size_t length = std::strlen(text);
+        std::snprintf(text + length, sizeof text - length, "\r\n%s", cause);
+        DialogWindow* window =
+            owner ? reinterpret_cast<DialogWindow*>(GetWindowLongPtrA(owner, GWLP_USERDATA)) : nullptr;
+        if (window) window->appendLine(causeId);
+    }
 
     UINT style = allowRetry ? kPromptStyleRetryDefault : kPromptStyle;
     for (;;) {
@@ -37,7 +51,11 @@ int askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, int strin
 }
 
 void reportError(ProgressWindow* progress, int phase, const char* fileText) {
+    // A failed write that stopped the pass without a prompt says why first.
+    int causeId = writeCauseStringId(takeWriteFailure());
     if (progress) {
+        progress->showOutcome(kStrStoppedTitle);
+        if (causeId) progress->appendLine(causeId);
         progress->appendLine(kStrInstallError, fileText, phase);
         progress->waitForOk(true);
         return;

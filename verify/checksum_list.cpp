@@ -65,6 +65,7 @@ bool ChecksumListReader::next(ChecksumEntry& entry) {
         const char* lineFeed = static_cast<const char*>(std::memchr(start, '\n', length_ - position_));
         if (!lineFeed) return false;  // an unterminated last line is never read
         size_t length = size_t(lineFeed - start);
+        size_t lineStart = position_;
         position_ += length + 1;
 
         if (length > 0 && start[length - 1] == '\r') --length;
@@ -95,6 +96,7 @@ bool ChecksumListReader::next(ChecksumEntry& entry) {
         entry.optional = optional;
         entry.overlong = overlong;
         entry.name = name;
+        lineStart_ = lineStart;
         return true;
     }
 }

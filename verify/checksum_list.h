@@ -47,10 +47,16 @@ public:
     // ending in LF is left.
     bool next(ChecksumEntry& entry);
 
+    // Where the line that `next` returned last begins in the text.
+    size_t lineStart() const { return lineStart_; }
+    // Reads on from `position` (a lineStart), as if the lines before it were read.
+    void seek(size_t position) { position_ = position; }
+
 private:
     const char* text_;
     size_t length_;
     size_t position_ = 0;
+    size_t lineStart_ = 0;
     char line_[kChecksumLineSize];
 };
 

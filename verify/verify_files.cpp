@@ -5,30 +5,22 @@
 
 #include "app/patch_context.h"
 #include "package/ascii_case.h"
-#include "package/mapped_file.h"
 #include "ui/optional_progress.h"
 #include "ui/progress_window.h"
 #include "ui/prompts.h"
 #include "ui/string_ids.h"
+#include "verify/checksum_index.h"
 #include "verify/checksum_list.h"
-#include "verify/crc32.h"
 #include "verify/entry_text.h"
+#include "verify/file_crc.h"
 
 namespace {
 
 constexpr size_t kPathSize = 1024;
 
-struct ListText {
-    std::unique_ptr<char[]> text;
-    uint32_t length = 0;
-};
-
-ListText fetchList(const PatchContext& context, int major, int minor) {
-    char name[kPathSize];
-    formatChecksumListName(name, sizeof name, major, minor);
-    ListText list;
-    list.text.reset(copyEntryText(name, *context.package, &list.length));
-    return list;
+// The run's lists when it keeps them, else `local` for this one call.
+ChecksumLists& listsOf(const PatchContext& context, ChecksumLists& local) {
+    return context.checksumLists ? *context.checksumLists : local;
 }
 
 bool buildGamePath(char (&path)[kPathSize], const PatchContext& context, const char* name) {
@@ -38,20 +30,13 @@ bool buildGamePath(char (&path)[kPathSize], const PatchContext& context, const c
 
 }  // namespace
 
-bool fileCrc32(const char* path, uint32_t& crc) {
-    MappedFile file;
-    file.open(path, 0, MappedFile::kWholeFile);
-    if (!file.view) return false;
-    crc = Crc32().compute(static_cast<const uint8_t*>(file.view), file.viewLength);
-    return true;
-}
-
 bool matchesPackageVersion(const PatchContext& context, const char* relativeName) {
-    ListText list = fetchList(context, context.targetMajor, context.targetMinor);
+    ChecksumLists local;
+    const ChecksumIndex* list = listsOf(context, local).find(*context.package, context.targetMajor, context.targetMinor);
     char path[kPathSize];
     uint32_t crc;
-    if (!list.text || !buildGamePath(path, context, relativeName) || !fileCrc32(path, crc)) return false;
-    return checksumListAccepts(list.text.get(), list.length, relativeName, crc);
+    if (!list || !buildGamePath(path, context, relativeName) || !fileCrc32(path, crc)) return false;
+    return list->accepts(relativeName, crc);
 }
 
 int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVersion, bool allowRetry,
@@ -60,47 +45,69 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
     int minor = useInstalledVersion ? context->installedMinor : context->targetMinor;
     ProgressWindow* progress = context->progress;
 
-    ListText list = fetchList(*context, major, minor);
-    if (!list.text) {
+    ChecksumLists local;
+    ChecksumLists& lists = listsOf(*context, local);
+    ChecksumIndex* list = lists.find(*context->package, major, minor);
+    if (!list) {
         if (fileName)
             appendLine(progress, kStrNoCrcForFile, fileName, major, minor);
         else
             appendLine(progress, kStrNoCrcForVersion, major, minor);
         return VerifyPassed;
     }
-    ListText patchedList;
-    if (acceptPatched && useInstalledVersion) patchedList = fetchList(*context, context->targetMajor, context->targetMinor);
+    const ChecksumIndex* patchedList = nullptr;
+    if (acceptPatched && useInstalledVersion)
+        patchedList = lists.find(*context->package, context->targetMajor, context->targetMinor);
 
     HINSTANCE instance = progress ? progress->instance : GetModuleHandleA(nullptr);
     int result = VerifyPassed;
-    const Crc32 crc32;
-    ChecksumListReader reader(list.text.get(), list.length);
+    FileCrcReader files;
+    ChecksumListReader reader(list->text(), list->length());
+    // One file: only the lines that name it, in list order, found through the index.
+    size_t namedCount = 0, nextNamed = 0;
+    const uint32_t* namedLines = fileName ? list->linesNaming(fileName, namedCount) : nullptr;
+    auto nextEntry = [&](ChecksumEntry& entry) {
+        if (!fileName) return reader.next(entry);
+        while (nextNamed < namedCount) {
+            reader.seek(namedLines[nextNamed++]);
+            if (reader.next(entry)) return true;
+        }
+        return false;
+    };
     ChecksumEntry entry;
-    while (reader.next(entry)) {
+    while (nextEntry(entry)) {
         if (fileName && !equalsIgnoringAsciiCase(entry.name, fileName)) continue;
 
         // A line or a path too long for its buffer could only be read cut,
         // as another name: it fails its file, and nothing is opened.
         char path[kPathSize];
         bool fits = !entry.overlong && buildGamePath(path, *context, entry.name);
-        MappedFile file;
-        if (fits) file.open(path, 0, MappedFile::kWholeFile);
+        // A whole file's own check belongs to the copy pass's file.
+        ProgressWindow* itemProgress = fileName ? nullptr : progress;
+        WorkItem item(itemProgress, itemProgress && fits ? fileLengthOrZero(path) : 0);
         setStatus(progress, kStrCheckingFile, entry.name);
         pumpMessages(progress);
+        uint32_t crc = 0;
+        FileCrcResult read = fits ? files.compute(path, crc) : FileCrcResult::absent;
 
         if (!fits) {
             appendLine(progress, kStrEntryError, entry.name);
             result = VerifyFailed;
-        } else if (!file.view) {
+        } else if (read == FileCrcResult::absent || read == FileCrcResult::empty) {
             if (!entry.optional) {
                 appendLine(progress, kStrFileMissing, entry.name);
                 result = VerifyFailed;
             }
+        } else if (read == FileCrcResult::unreadable) {
+            // There, but not to be read (locked, denied, a read error): said as such, never as missing.
+            if (!entry.optional) {
+                appendLine(progress, kStrEntryError, entry.name);
+                result = VerifyFailed;
+            }
         } else {
-            uint32_t crc = crc32.compute(static_cast<const uint8_t*>(file.view), file.viewLength);
+            list->noteFileCrc(entry.name, crc);
             bool passes = entryAccepts(entry, crc) ||
-                          (patchedList.text &&
-                           checksumListAccepts(patchedList.text.get(), patchedList.length, entry.name, crc));
+                          (patchedList && patchedList->accepts(entry.name, crc));
             uint32_t expected = entry.values.data[0];
             if (passes) {
                 // nothing to report
@@ -118,8 +125,10 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
         }
 
         pumpMessages(progress);
-        file.close();
-        if (dialogEnded(progress)) break;
+        if (dialogEnded(progress) || runCancelled(progress)) {
+            result = VerifyCancelled;
+            break;
+        }
     }
     setStatusText(progress, "");
     return result;

@@ -3,7 +3,9 @@
 
 struct PatchContext;
 
-enum VerifyResult { VerifyFailed = 0, VerifyPassed = 1, VerifyRetry = 2 };
+// VerifyCancelled: the player cancelled the run; the files after the last one
+// checked were not looked at, so the check neither passed nor failed.
+enum VerifyResult { VerifyFailed = 0, VerifyPassed = 1, VerifyRetry = 2, VerifyCancelled = 3 };
 
 // Checks game files against the checksum list of the installed version
 // (`useInstalledVersion`) or of the package version: every listed file, or
@@ -16,10 +18,6 @@ enum VerifyResult { VerifyFailed = 0, VerifyPassed = 1, VerifyRetry = 2 };
 // without a word, so a run that was cut short can be finished.
 int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVersion, bool allowRetry,
                 bool acceptPatched = false);
-
-// The CRC-32 of the file at `path`, mapped whole. False when it is missing,
-// empty or cannot be mapped.
-bool fileCrc32(const char* path, uint32_t& crc);
 
 // True when the package version's checksum list accepts the file at
 // installDir + `relativeName` as it is on disk now.

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <vector>
+
 #include "patch/delta_apply.h"
+#include "patch/delta_apply_streamed.h"
 
 namespace {
 
@@ -36,6 +39,45 @@ private:
     bool finished_ = false;
 };
 
+// Every block the sink was handed, refusing the one numbered `failWriteAt`.
+class RecordingSink : public DeltaSink {
+public:
+    RecordingSink(int failWriteAt, bool failFinish) : failWriteAt_(failWriteAt), failFinish_(failFinish) {}
+    bool write(const uint8_t* bytes, size_t size) override {
+        if (int(blocks.size()) == failWriteAt_) return false;
+        blocks.emplace_back(bytes, bytes + size);
+        return true;
+    }
+    bool finish() override { return !failFinish_; }
+    std::vector<std::vector<uint8_t>> blocks;
+
+private:
+    int failWriteAt_;
+    bool failFinish_;
+};
+
+bool sameOutcome(const DeltaOutcome& a, const DeltaOutcome& b) {
+    return a.result == b.result && a.produced == b.produced && a.sum == b.sum && a.checksum == b.checksum &&
+           a.rangeOffset == b.rangeOffset && a.rangeCount == b.rangeCount && a.header.hasKind == b.header.hasKind &&
+           a.header.kind == b.header.kind && a.header.newSize == b.header.newSize &&
+           a.header.oldSize == b.header.oldSize && a.header.pairsOffset == b.header.pairsOffset;
+}
+
+// The streamed apply, through windows far smaller than the runs, must agree
+// with the mapped one block for block.
+void compareStreamed(ByteRange old, ByteRange delta, uint8_t control, int failWriteAt, bool failFinish) {
+    size_t gatherSize = 1 + (control & 0x3F) * 7;
+    size_t window = 16 + ((control >> 3) & 0x07) * 5;
+    std::vector<uint8_t> gather(gatherSize), mappedGather(gatherSize), deltaWindow(window), oldWindow(window + 3);
+    RecordingSink mappedSink(failWriteAt, failFinish), streamedSink(failWriteAt, failFinish);
+    DeltaOutcome mapped = applyDelta(old, delta, mappedSink, GatherBuffer{mappedGather.data(), gatherSize});
+    MemoryInput oldInput(old), deltaInput(delta);
+    StreamBuffers buffers{GatherBuffer{gather.data(), gatherSize}, deltaWindow.data(), deltaWindow.size(),
+                          oldWindow.data(), oldWindow.size()};
+    DeltaOutcome streamed = applyDeltaStreamed(oldInput, deltaInput, streamedSink, buffers);
+    if (!sameOutcome(mapped, streamed) || mappedSink.blocks != streamedSink.blocks) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -63,5 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sink.total > pairs * old.size + delta.size) std::abort();
     if (out.result == DeltaResult::built && (out.produced != out.header.newSize || out.sum != out.checksum))
         std::abort();
+    // Outputs past a few MiB are left to the mapped checks alone.
+    if (sink.total < (uint64_t(1) << 22)) compareStreamed(old, delta, control, failWriteAt, failFinish);
     return 0;
 }

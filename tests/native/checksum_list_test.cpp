@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "package/ascii_case.h"
+#include "verify/checksum_index.h"
 #include "verify/value_array.h"
 
 namespace {
@@ -186,4 +190,79 @@ TEST(ValueArray, GrowthDoublesFromThirtyTwo) {
     EXPECT_EQ(values.capacity, 0);
     EXPECT_EQ(values.count, 0);
     EXPECT_FALSE(values.resize(-1));
+}
+
+namespace {
+
+// What a whole pass over the list reads for `name`: each line's optional
+// mark, name and values.
+std::vector<std::string> scannedLines(const std::string& text, const char* name) {
+    std::vector<std::string> lines;
+    ChecksumListReader reader(text.data(), text.size());
+    ChecksumEntry entry;
+    while (reader.next(entry)) {
+        if (!equalsIgnoringAsciiCase(entry.name, name)) continue;
+        std::string line = std::string(entry.optional ? "+" : "") + entry.name + (entry.overlong ? " overlong" : "");
+        for (int32_t i = 0; i < entry.values.count; ++i) line += " " + std::to_string(entry.values.data[i]);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> indexedLines(const ChecksumIndex& index, const char* name) {
+    std::vector<std::string> lines;
+    size_t count = 0;
+    const uint32_t* starts = index.linesNaming(name, count);
+    ChecksumListReader reader(index.text(), index.length());
+    ChecksumEntry entry;
+    for (size_t i = 0; i < count; ++i) {
+        reader.seek(starts[i]);
+        if (!reader.next(entry)) break;
+        std::string line = std::string(entry.optional ? "+" : "") + entry.name + (entry.overlong ? " overlong" : "");
+        for (int32_t v = 0; v < entry.values.count; ++v) line += " " + std::to_string(entry.values.data[v]);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+ChecksumIndex indexOf(const std::string& text) {
+    ChecksumIndex index;
+    std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+    std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+    EXPECT_TRUE(index.build(std::move(copy), text.size()));
+    return index;
+}
+
+}  // namespace
+
+// The index gives one file's lines exactly as a pass over the whole list
+// does: every line naming it, in list order, whatever the case.
+TEST(ChecksumIndex, FindsTheLinesAPassWouldFind) {
+    const std::string overlong = "LONG" + std::string(1100, 'x') + " 1\n";
+    const std::string text = "Data\\A.bin 1\r\n+data\\a.BIN 2 3\nB 4\nnospace\n\r\n" + overlong +
+                             "DATA\\A.BIN ff\nC\t5\nc 6\n" + std::string(1023, 'n') + " 7\nlast 8";
+    ChecksumIndex index = indexOf(text);
+    for (const std::string& name : {std::string("data\\a.bin"), std::string("DATA\\A.BIN"), std::string("b"),
+                                    std::string("nospace"), std::string(""), std::string("c"), std::string("C\t5"),
+                                    std::string("last"), std::string("LONG") + std::string(1019, 'x'),
+                                    std::string(1023, 'N'), std::string(1024, 'n'), std::string("Data\\A")}) {
+        EXPECT_EQ(scannedLines(text, name.c_str()), indexedLines(index, name.c_str())) << name.substr(0, 40);
+        for (uint32_t crc : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 0xFFu})
+            EXPECT_EQ(checksumListAccepts(text.data(), text.size(), name.c_str(), crc), index.accepts(name.c_str(), crc))
+                << name.substr(0, 40) << " " << crc;
+    }
+    EXPECT_EQ(3u, indexedLines(index, "data\\a.bin").size());
+}
+
+// A list of 100,000 lines: every file is found by its own line.
+TEST(ChecksumIndex, LargeListFindsEveryFile) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "Data\\F" + std::to_string(i) + ".bin " + std::to_string(i) + "\r\n";
+    ChecksumIndex index = indexOf(text);
+    for (int i = 0; i < 100000; i += 7) {
+        std::string name = "DATA\\f" + std::to_string(i) + ".BIN";
+        ASSERT_TRUE(index.accepts(name.c_str(), uint32_t(std::stoul(std::to_string(i), nullptr, 16))))
+            << name;
+    }
+    EXPECT_FALSE(index.accepts("Data\\F100000.bin", 0x100000));
 }

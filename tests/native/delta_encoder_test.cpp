@@ -272,8 +272,8 @@ TEST(DeltaEncoder, ParseDecisions) {
          concat({s(0, 100), f(100, 5), s(105, 10), f(115, 5), s(120, 100)}), "C0+100 L20 C120+100"},
         {"16 bytes between runs cost as much copied as added: the run goes on",
          concat({s(0, 100), f(100, 5), s(105, 16), f(121, 5), s(126, 100)}), "C0+100 L26 C126+100"},
-        {"17 bytes between runs pay as a copy", concat({s(0, 100), f(100, 5), s(105, 17), f(122, 5), s(127, 100)}),
-         "C0+100 L5 C105+17 L5 C127+100"},
+        {"17 bytes between runs pay as a copy", concat({s(0, 100), f(100, 4), s(104, 17), f(121, 5), s(126, 100)}),
+         "C0+100 L4 C104+17 L5 C126+100"},
         {"a 9-byte match at a recent displacement fills the gap between two copies",
          concat({s(5000, 100), s(0, 100), s(5200, 9), s(1000, 100)}), "C5000+100 C0+100 C5200+9 C1000+100"},
         {"an 8-byte one does not pay", concat({s(5000, 100), s(0, 100), s(5200, 8), s(1000, 100)}),
@@ -294,6 +294,102 @@ TEST(DeltaEncoder, ParseDecisions) {
     }
 }
 
+// A literal run followed by a copy is padded to a multiple of 4 bytes from
+// that copy, so that every pair's fields stay 4-aligned; but not before the
+// copy that ends the file, and a copy left shorter than 16 bytes (no longer
+// paying for itself) only while the delta so far is well below the literal form.
+TEST(DeltaEncoder, LiteralRunPadding) {
+    const Bytes old = randomBytes(20000, 9);
+    auto s = [&](size_t from, size_t count) { return slice(old, from, count); };
+    auto f = [&](size_t from, size_t count) { return flipped(old, from, count); };
+    Bytes relocated;  // a 3-byte change every 50 bytes, as in relocated code
+    std::string relocatedPieces = "C0+47";
+    for (size_t k = 0; k < 10; ++k) {
+        relocated = concat({relocated, s(k * 50, 47), f(k * 50 + 47, 3)});
+        relocatedPieces += k < 9 ? " L4 C" + std::to_string(k * 50 + 51) + "+46" : " L3 C500+100";
+    }
+    relocated = concat({relocated, s(500, 100)});
+    struct Case {
+        const char* name;
+        Bytes newFile;
+        const char* pieces;
+    };
+    const Case cases[] = {
+        {"a run before a copy takes bytes from it; the run before the last copy keeps its length",
+         concat({s(0, 100), f(100, 2), s(102, 100), f(202, 2), s(204, 100)}), "C0+100 L4 C104+98 L2 C204+100"},
+        {"runs already a multiple of 4 bytes stay as they are",
+         concat({s(0, 100), f(100, 8), s(108, 100), f(208, 4), s(212, 100)}), "C0+100 L8 C108+100 L4 C212+100"},
+        {"a run at the very start pads too", concat({f(0, 5), s(5, 100), f(105, 2), s(107, 100)}),
+         "L8 C8+97 L2 C107+100"},
+        {"a copy left shorter than 16 bytes is taken into the run while the delta is near the literal form",
+         concat({s(0, 30), f(30, 1), s(31, 17), f(48, 1), s(49, 100)}), "C0+30 L19 C49+100"},
+        {"and is padded from when the delta so far is well below it",
+         concat({s(0, 100), f(100, 1), s(101, 17), f(118, 1), s(119, 100)}), "C0+100 L4 C104+14 L1 C119+100"},
+        {"a copy left with 16 bytes stays", concat({s(0, 100), f(100, 1), s(101, 19), f(120, 1), s(121, 100)}),
+         "C0+100 L4 C104+16 L1 C121+100"},
+        {"a taken copy's run pads in turn from the copy after it",
+         concat({s(0, 30), f(30, 1), s(31, 17), f(48, 1), s(49, 100), f(149, 1), s(150, 100)}),
+         "C0+30 L20 C50+99 L1 C150+100"},
+        {"the run before a copy that ends the file is not padded", concat({s(0, 100), f(100, 3), s(103, 100)}),
+         "C0+100 L3 C103+100"},
+        {"a run that ends the file is not padded", concat({s(0, 100), f(100, 3)}), "C0+100 L3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes delta = encode(old, true, c.newFile);
+        EXPECT_EQ(piecesOf(delta), c.pieces);
+        expectRoundTrip(old, true, c.newFile, c.newFile.size() + 25);
+    }
+    SCOPED_TRACE("relocated code");
+    EXPECT_EQ(piecesOf(encode(old, true, relocated)), relocatedPieces);
+    expectRoundTrip(old, true, relocated, relocated.size() + 25);
+}
+
+// Files shaped like two builds of a program: the new one is the old with
+// 1 to 8 bytes changed every few dozen bytes, blocks inserted, dropped and
+// moved. Every delta round-trips, is well-formed, and never exceeds the form
+// with the new file as one literal run.
+TEST(DeltaEncoder, RoundTripsOfChangedPrograms) {
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        uint64_t x = seed * 0x9E3779B97F4A7C15ull;
+        auto next = [&](size_t bound) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            return size_t(x >> 33) % bound;
+        };
+        Bytes oldFile = randomBytes(2000 + next(16000), seed);
+        Bytes newFile;
+        size_t at = 0;
+        while (at < oldFile.size()) {
+            size_t kept = std::min(oldFile.size() - at, 1 + next(seed % 3 == 0 ? 24 : 80));
+            newFile.insert(newFile.end(), oldFile.begin() + ptrdiff_t(at), oldFile.begin() + ptrdiff_t(at + kept));
+            at += kept;
+            switch (next(12)) {
+                case 0:  // inserted bytes
+                    newFile = concat({newFile, randomBytes(1 + next(40), x)});
+                    break;
+                case 1:  // dropped bytes
+                    at += next(60);
+                    break;
+                case 2:  // a block from elsewhere
+                {
+                    size_t from = next(oldFile.size());
+                    newFile = concat({newFile, slice(oldFile, from, std::min(oldFile.size() - from, 20 + next(200)))});
+                    break;
+                }
+                default:  // changed bytes in place
+                {
+                    size_t changed = std::min(oldFile.size() - std::min(at, oldFile.size()), 1 + next(8));
+                    newFile = concat({newFile, flipped(oldFile, at, changed)});
+                    at += changed;
+                }
+            }
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        expectRoundTrip(oldFile, true, newFile, newFile.size() + 25);
+        if (HasFailure()) return;
+    }
+}
+
 // Literal runs that touch are one run, and a copy is one copy, wherever the
 // encoder cuts its work into parts (every 2^20 positions).
 TEST(DeltaEncoder, PiecesAreWholeAcrossTheEncodersParts) {
@@ -301,15 +397,17 @@ TEST(DeltaEncoder, PiecesAreWholeAcrossTheEncodersParts) {
     Bytes unrelated = randomBytes(size, 3);
     EXPECT_EQ(piecesOf(encode(randomBytes(1000, 4), true, unrelated)), "L" + std::to_string(size));
 
-    // One changed byte every 500: 499-byte copies and 1-byte runs, some of
-    // them across a part's end.
+    // One changed byte every 500: 1-byte runs padded to 4 from the 499-byte
+    // copies after them, some of them across a part's end; the last run ends
+    // the file.
     Bytes old = randomBytes(size, 5);
     Bytes changed = old;
-    std::string expected;
+    std::string expected = "C0+499";
     for (size_t at = 499; at < size; at += 500) {
         changed[at] = uint8_t(~changed[at]);
-        expected += (expected.empty() ? "" : " ") + std::string("C") + std::to_string(at - 499) + "+499 L1";
+        if (at + 1 < size) expected += " L4 C" + std::to_string(at + 4) + "+496";
     }
+    expected += " L1";
     Bytes delta = encode(old, true, changed);
     EXPECT_EQ(piecesOf(delta), expected);
     RecordingSink sink;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -277,6 +278,51 @@ TEST(OrvpackDiff, BuiltPatchTurnsTheOldGameIntoTheNewOne) {
                              "1.80", "-o", v.dir / "pkg1", "--jobs", "1"})
                      .exitCode);
     EXPECT_EQ(folderContents(v.dir / "pkg"), folderContents(v.dir / "pkg1"));
+}
+
+// A file of 2 GiB or more is beyond what a delta can describe: unchanged, it
+// stays where it is and is only listed; changed, or new, the diff stops.
+TEST(OrvpackDiff, FilesOf2GiBOrMoreStayInPlaceOrStopTheDiff) {
+    const uint64_t big = uint64_t(1) << 31;  // one byte more than a delta's sizes hold
+    auto sparse = [](const std::string& path, uint64_t size, uint64_t at, char mark) {
+        fs::create_directories(fs::path(path).parent_path());
+        { std::ofstream(path, std::ios::binary); }
+        fs::resize_file(path, size);
+        std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(std::streamoff(at));
+        f.put(mark);
+    };
+    {
+        TwoVersions v;
+        sparse(v.dir / "old/Data/huge.pak", big, big - 1, 'x');
+        sparse(v.dir / "new/Data/huge.pak", big, big - 1, 'x');
+        RunResult run = v.diff();
+        ASSERT_EQ(0, run.exitCode) << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("1 unchanged file(s) of 2 GiB or more stay in place")) << run.out;
+        EXPECT_FALSE(fs::exists(v.dir / "pkg/1.85-1.91/Data/huge.pak.UPD"));
+        for (const char* list : {"pkg/CRC/1.85/CRC.CRC", "pkg/CRC/1.91/CRC.CRC"})
+            EXPECT_NE(std::string::npos, readFile(v.dir / list).find("Data\\huge.pak ")) << list;
+    }
+    struct Case {
+        const char* what;
+        uint64_t newSize;
+        bool inOld;
+        const char* message;
+    } cases[] = {
+        {"changed in its last byte", big, true, "a delta cannot describe it"},
+        {"grown from 2 GiB", big + 1, true, "a delta cannot describe it"},
+        {"new in NEW", big, false, "a package cannot carry it whole"},
+    };
+    for (const Case& c : cases) {
+        TwoVersions v;
+        if (c.inOld) sparse(v.dir / "old/Data/huge.pak", big, big - 1, 'x');
+        sparse(v.dir / "new/Data/huge.pak", c.newSize, big - 1, 'y');
+        RunResult run = v.diff();
+        EXPECT_EQ(2, run.exitCode) << c.what << "\n" << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("huge.pak")) << c.what << ": " << run.err;
+        EXPECT_NE(std::string::npos, run.err.find(c.message)) << c.what << ": " << run.err;
+        EXPECT_FALSE(fs::exists(v.dir / "pkg")) << c.what;
+    }
 }
 
 TEST(OrvpackDiff, ListShowsWhatEachEntryIs) {

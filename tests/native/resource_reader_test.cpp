@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "package/entry_index.h"
 #include "package/pe_image.h"
 #include "package/resource_directory.h"
 #include "tests/native/pe_image_builder.h"
@@ -248,3 +249,48 @@ TEST(ResourceReader, SectionTableFollowsTheOptionalHeaderSize) {
 }
 
 }  // namespace
+
+// The index answers every name exactly as the scan does: the same entry for
+// names that differ only in case, nothing for names the scan cannot compare.
+TEST(ResourceReader, EntryIndexFindsWhatTheScanFinds) {
+    const std::string longest(kEntryNameCapacity, 'L');  // too long to compare whole
+    const std::string fitting(kEntryNameCapacity - 1, 'F');
+    std::vector<ResourceItem> items = sampleEntries();
+    for (const char* name : {"b\\one", "A\\Two", "a\\two", "A\\TWO", "[", "_z", "zz", "Z"})
+        items.push_back(dataEntry(name, name));
+    items.push_back(dataEntry(longest, "long"));
+    items.push_back(dataEntry(fitting, "fits"));
+    std::vector<uint8_t> image = buildTestImage(items);
+    PackageDirectory scanned = opened(image);
+    EntryIndex index;
+    ASSERT_TRUE(index.build(scanned));
+    PackageDirectory indexed = scanned;
+    indexed.names = &index;
+
+    std::vector<std::string> queries = {"a\\two", "A\\TWO", "a\\tw", "a\\twoo", "B\\ONE", "[", "_Z", "ZZ", "z", "",
+                                        longest, fitting, fitting + "F", "version\\version.txt", "VERSION\\NAME.TXT",
+                                        "1.85-1.91\\DATA\\EXAMPLE.BIN.UPD", std::string(300, 'F')};
+    for (const std::string& query : queries) {
+        const char* name = query.c_str();
+        EXPECT_EQ(findNamedEntry(scanned.typeDirectory, name, scanned), index.find(name)) << name;
+        EXPECT_EQ(entryText(scanned, name), entryText(indexed, name)) << name;
+    }
+    EXPECT_EQ("fits", entryText(indexed, fitting.c_str()));
+    EXPECT_EQ("<missing>", entryText(indexed, longest.c_str()));
+}
+
+// Many entries: every one is found by the index under its own name.
+TEST(ResourceReader, EntryIndexFindsEveryEntryOfALargePackage) {
+    std::vector<ResourceItem> items;
+    for (int i = 0; i < 3000; ++i) items.push_back(dataEntry("DATA\\F" + std::to_string(i * 7919 % 3001), std::to_string(i)));
+    std::vector<uint8_t> image = buildTestImage(items);
+    PackageDirectory package = opened(image);
+    EntryIndex index;
+    ASSERT_TRUE(index.build(package));
+    package.names = &index;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "data\\f" + std::to_string(i * 7919 % 3001);
+        ASSERT_EQ(std::to_string(i), entryText(package, name.c_str())) << name;
+    }
+    EXPECT_EQ("<missing>", entryText(package, "DATA\\F3001"));
+}

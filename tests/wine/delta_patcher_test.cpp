@@ -2,8 +2,13 @@
 // output and the lines appended to patch.log.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <winioctl.h>
+
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "patch/delta_patcher.h"
 #include "tests/native/delta_test_support.h"
@@ -325,6 +330,76 @@ TEST_F(DeltaPatcherTest, UnopenableNewPathIsACannotWrite) {
     EXPECT_FALSE(run.result);
     EXPECT_EQ(run.out, "Cannot write no_such_folder\\new.bin\n");
     EXPECT_EQ(run.log, "Cannot write no_such_folder\\new.bin\r\n");
+}
+
+// An old file too large to map whole in a 32-bit process's spare room: a
+// sparse file of `size` bytes holding `marks` at their offsets.
+bool writeSparseFile(const char* path, int64_t size, const std::vector<std::pair<int64_t, std::string>>& marks) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD ignored;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    bool ok = true;
+    for (const auto& mark : marks) {
+        LARGE_INTEGER at;
+        at.QuadPart = mark.first;
+        DWORD done = 0;
+        ok = ok && SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+             WriteFile(file, mark.second.data(), DWORD(mark.second.size()), &done, nullptr) &&
+             done == mark.second.size();
+    }
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    ok = ok && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    return CloseHandle(file) && ok;
+}
+
+// Old files above the size that is mapped whole are read by position: copy
+// ranges anywhere in them, forwards and backwards, give the same new file.
+TEST_F(DeltaPatcherTest, OldFileTooLargeToMapWholeIsReadByPosition) {
+    const int64_t size = int64_t(300) << 20;
+    const int64_t high = size - 16, middle = int64_t(150) << 20;
+    ASSERT_TRUE(writeSparseFile(kOld, size, {{0, "START"}, {middle, "MIDDLE"}, {high, "0123456789abcdef"}}));
+    std::string expected = "0123456789abcdef" + std::string("-") + "MIDDLE" + "START" + std::string(4, '\0') + "!";
+    Bytes want(expected.begin(), expected.end());
+    ASSERT_TRUE(writeFile(kDelta, DeltaBytes()
+                                      .kind(1)
+                                      .i32(int32_t(want.size()))
+                                      .i32(int32_t(size))
+                                      .i32(16).i32(int32_t(high))      // the last bytes
+                                      .i32(1).i32(16).text("-")        // a literal
+                                      .i32(6).i32(int32_t(middle))     // back to the middle
+                                      .i32(0)
+                                      .i32(9).i32(0)                   // the start and a hole
+                                      .i32(1).i32(0).text("!")
+                                      .i32(naiveByteSum(want))
+                                      .bytes()));
+    ApplyRun run = applyDelta(true);
+    EXPECT_TRUE(run.result) << run.out;
+    EXPECT_EQ(readFile(kNew), expected);
+    EXPECT_EQ(run.out, "");
+
+    // Its real length is what a wrong old size is measured against.
+    ASSERT_TRUE(writeFile(kDelta, DeltaBytes().kind(1).i32(3).i32(int32_t(size) - 1).i32(3).i32(0).i32(0).i32(294).bytes()));
+    std::remove(kLog);
+    run = applyDelta(true);
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.out, "Incompatible patch version.\n");
+    EXPECT_EQ(run.log, "File old.bin: bad size: 314572800 (old=314572799, new=3)\r\n");
+
+    // While it is read, the old file cannot be written, as when it is mapped.
+    patcher->closeInputs();  // a failed apply holds its inputs until then
+    Bytes start = bytesOf("STA");
+    ASSERT_TRUE(writeFile(kDelta, DeltaBytes().kind(1).i32(3).i32(int32_t(size)).i32(3).i32(0).i32(0).i32(naiveByteSum(start)).bytes()));
+    std::remove(kLog);
+    run = applyDelta(false, kOld, kOld);
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.out, "Cannot write old.bin\n");
+    WIN32_FILE_ATTRIBUTE_DATA kept;
+    ASSERT_TRUE(GetFileAttributesExA(kOld, GetFileExInfoStandard, &kept));
+    EXPECT_EQ(kept.nFileSizeLow, DWORD(size));  // not truncated
+    patcher.reset();
+    EXPECT_EQ(0, std::remove(kOld));
 }
 
 }  // namespace

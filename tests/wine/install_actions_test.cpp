@@ -2,14 +2,18 @@
 // answering their prompts.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "package/entry_enumeration.h"
 #include "patch/game_files.h"
+#include "patch/game_folder_listing.h"
 #include "patch/install_actions.h"
 #include "tests/native/delta_test_support.h"
 #include "tests/wine/install_fixture.h"
 #include "tests/wine/robot_session.h"
+#include "verify/checksum_index.h"
+#include "verify/verify_files.h"
 
 namespace {
 
@@ -34,28 +38,45 @@ std::string deltaFor(const std::string& before, const std::string& after) {
 const std::string kRemoval = std::string(1, '\x02');
 const char kDeltaEntry[] = "1.85-1.91\\DATA\\EXAMPLE.BIN.UPD";
 
-class InstallActionsTest : public ::testing::Test, protected InstallFixture {
+// Every case runs twice: asking the file system about each file, and with the
+// run's own memory of folders and lists, as the driver sets it up.
+class InstallActionsTest : public ::testing::TestWithParam<bool>, protected InstallFixture {
 protected:
     void start(std::vector<ResourceItem> entries) {
         entries.push_back(dataEntry("CRC\\1.91\\CRC.CRC", "DATA\\EXAMPLE.BIN " + crcText(kNew) + "\r\n"));
         setUp(entries);
+        freshRun();
     }
     void TearDown() override { tearDown(); }
 
-    int deltaPass() {
+    // What a new run knows: nothing yet.
+    void freshRun() {
+        if (!GetParam()) return;
+        folders.reset(new GameFolderListing);
+        lists.reset(new ChecksumLists);
+        context.gameFolders = folders.get();
+        context.checksumLists = lists.get();
+    }
+
+    int deltaPass(bool sameRun = false) {
+        if (!sameRun) freshRun();
         std::snprintf(context.prefix, sizeof context.prefix, "1.85-");
         enumerateEntries(nullptr, 10, applyDeltaEntry, &context);
         return context.failed ? 0 : 1;
     }
     void copyPass(const char* prefix) {
+        freshRun();
         std::snprintf(context.prefix, sizeof context.prefix, "%s", prefix);
         enumerateEntries(nullptr, 10, copyWholeEntry, &context);
     }
+
+    std::unique_ptr<GameFolderListing> folders;
+    std::unique_ptr<ChecksumLists> lists;
 };
 
 }  // namespace
 
-TEST_F(InstallActionsTest, DeltaReplacesTheTargetKeepingItsNameOnDisk) {
+TEST_P(InstallActionsTest, DeltaReplacesTheTargetKeepingItsNameOnDisk) {
     start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
     putGameFile("DATA\\Example.Bin", kOld);
     SetFileAttributesA(gamePath("DATA\\Example.Bin").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -71,7 +92,7 @@ TEST_F(InstallActionsTest, DeltaReplacesTheTargetKeepingItsNameOnDisk) {
     EXPECT_TRUE(context.entryFound);
 }
 
-TEST_F(InstallActionsTest, FailedDeltaPromptsWithTheShownName) {
+TEST_P(InstallActionsTest, FailedDeltaPromptsWithTheShownName) {
     struct Case {
         int press;
         bool failed;
@@ -114,7 +135,7 @@ HWND findOwnMessageBox() {
     return found;
 }
 
-TEST_F(InstallActionsTest, RetryBuildsAgainFromTheSameDeltaCopy) {
+TEST_P(InstallActionsTest, RetryBuildsAgainFromTheSameDeltaCopy) {
     start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
     putGameFile("DATA\\EXAMPLE.BIN", "wrong size");
     // While the prompt is up, the user repairs the target and presses Retry.
@@ -130,7 +151,7 @@ TEST_F(InstallActionsTest, RetryBuildsAgainFromTheSameDeltaCopy) {
     EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"});
 }
 
-TEST_F(InstallActionsTest, HeldTargetPromptsAndRetryAfterReleaseSucceeds) {
+TEST_P(InstallActionsTest, HeldTargetPromptsAndRetryAfterReleaseSucceeds) {
     start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
     putGameFile("DATA\\EXAMPLE.BIN", kOld);
     // Another program has the target open and shares nothing with anyone.
@@ -164,7 +185,7 @@ uint64_t fileIdentity(const std::string& path) {
     return uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
 }
 
-TEST_F(InstallActionsTest, UnchangedFileStaysInPlaceWhenItsSizeAndSumAreRight) {
+TEST_P(InstallActionsTest, UnchangedFileStaysInPlaceWhenItsSizeAndSumAreRight) {
     Bytes unchanged = DeltaBytes()
                           .kind(1)
                           .i32(int32_t(kOld.size()))
@@ -193,7 +214,7 @@ TEST_F(InstallActionsTest, UnchangedFileStaysInPlaceWhenItsSizeAndSumAreRight) {
     EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), std::string(kOld.size(), 'z'));
 }
 
-TEST_F(InstallActionsTest, AlreadyPatchedTargetPassesWithoutAPrompt) {
+TEST_P(InstallActionsTest, AlreadyPatchedTargetPassesWithoutAPrompt) {
     start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
     putGameFile("DATA\\EXAMPLE.BIN", kNew);
     EXPECT_EQ(deltaPass(), 1);
@@ -201,14 +222,14 @@ TEST_F(InstallActionsTest, AlreadyPatchedTargetPassesWithoutAPrompt) {
     EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"});
 }
 
-TEST_F(InstallActionsTest, MissingTargetFailsWithTheFullPath) {
+TEST_P(InstallActionsTest, MissingTargetFailsWithTheFullPath) {
     start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
     EXPECT_EQ(deltaPass(), 0);
     EXPECT_EQ(std::string(context.failedName), gamePath("DATA\\EXAMPLE.BIN"));
     EXPECT_TRUE(folderListing(gamePath("DATA\\")).empty());
 }
 
-TEST_F(InstallActionsTest, RemovalDeltaRemovesTheTargetAndGoesOn) {
+TEST_P(InstallActionsTest, RemovalDeltaRemovesTheTargetAndGoesOn) {
     start({dataEntry("1.85-1.91\\DATA\\GONE.BIN.UPD", kRemoval), dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
     putGameFile("DATA\\GONE.BIN", "to be removed");
     SetFileAttributesA(gamePath("DATA\\GONE.BIN").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -220,7 +241,7 @@ TEST_F(InstallActionsTest, RemovalDeltaRemovesTheTargetAndGoesOn) {
     EXPECT_EQ(deltaPass(), 1);
 }
 
-TEST_F(InstallActionsTest, EntriesThatLeaveTheGameFolderAreNeverWritten) {
+TEST_P(InstallActionsTest, EntriesThatLeaveTheGameFolderAreNeverWritten) {
     const char* names[] = {"1.85-1.91\\..\\..\\ESCAPE.TXT.UPD", "1.85-1.91\\C:\\ESCAPE.TXT.UPD"};
     for (const char* name : names) {
         start({dataEntry(name, deltaFor(kOld, kNew))});
@@ -235,7 +256,7 @@ TEST_F(InstallActionsTest, EntriesThatLeaveTheGameFolderAreNeverWritten) {
     EXPECT_EQ(readFile("ESCAPE.TXT"), "<missing>");
 }
 
-TEST_F(InstallActionsTest, CopyPassWritesInTheEntrysLetterCase) {
+TEST_P(InstallActionsTest, CopyPassWritesInTheEntrysLetterCase) {
     start({dataEntry("ALL\\RES\\BIN\\CONFIG.BIN", "new config"), dataEntry("ADD\\X.BIN", "x")});
     putGameFile("Res\\Bin\\config.bin", "old config");
     copyPass("all\\");
@@ -245,7 +266,7 @@ TEST_F(InstallActionsTest, CopyPassWritesInTheEntrysLetterCase) {
     EXPECT_EQ(folderListing(gameDir), std::vector<std::string>{"Res"});  // ADD\ was not this pass's
 }
 
-TEST_F(InstallActionsTest, CopyPassVerifiesAgainstThePackageVersion) {
+TEST_P(InstallActionsTest, CopyPassVerifiesAgainstThePackageVersion) {
     // The package version's list expects other bytes than the entry holds.
     setUp({dataEntry("ALL\\DATA\\EXAMPLE.BIN", kOld),
            dataEntry("CRC\\1.91\\CRC.CRC", "DATA\\EXAMPLE.BIN " + crcText(kNew) + "\r\n")});
@@ -258,7 +279,7 @@ TEST_F(InstallActionsTest, CopyPassVerifiesAgainstThePackageVersion) {
               robotEscaped("Error found in file DATA\\EXAMPLE.BIN (" + crcText(kNew) + "!=" + crcText(kOld) + ")"));
 }
 
-TEST_F(InstallActionsTest, UnwritableWholeFileKeepsTheOldOne) {
+TEST_P(InstallActionsTest, UnwritableWholeFileKeepsTheOldOne) {
     start({dataEntry("ALL\\DATA", "a file where a folder is")});
     putGameFile("DATA\\KEEP.BIN", "kept");
     RobotSession robot({"box --press 5"});  // Ignore
@@ -269,12 +290,13 @@ TEST_F(InstallActionsTest, UnwritableWholeFileKeepsTheOldOne) {
     EXPECT_EQ(gameFile("DATA\\KEEP.BIN"), "kept");
 }
 
-TEST_F(InstallActionsTest, SpacePassMeasuresEachTarget) {
+TEST_P(InstallActionsTest, SpacePassMeasuresEachTarget) {
     start({dataEntry(kDeltaEntry, deltaFor(kOld, kNew))});
     std::snprintf(context.prefix, sizeof context.prefix, "1.85-");
     EXPECT_FALSE(enumerateEntries(nullptr, 10, checkEntrySpace, &context)) << "target missing: the step stops";
     EXPECT_FALSE(context.diskFull);
     putGameFile("DATA\\EXAMPLE.BIN", kOld);
+    freshRun();
     EXPECT_TRUE(enumerateEntries(nullptr, 10, checkEntrySpace, &context));
     EXPECT_FALSE(context.diskFull);
 
@@ -283,7 +305,7 @@ TEST_F(InstallActionsTest, SpacePassMeasuresEachTarget) {
     EXPECT_TRUE(hasFreeSpace("Q:\\no such drive\\X.BIN", uint64_t(1) << 60)) << "an unanswered query never blocks";
 }
 
-TEST_F(InstallActionsTest, FiltersTakeOnlyTheirEntries) {
+TEST_P(InstallActionsTest, FiltersTakeOnlyTheirEntries) {
     start({dataEntry("1.84-1.85\\A.BIN.UPD", kRemoval), dataEntry("1.85-X\\B.BIN.UPD", kRemoval)});
     putGameFile("A.BIN", "a");
     putGameFile("B.BIN", "b");
@@ -303,3 +325,36 @@ TEST(MakePathDirectories, CreatesEveryFolderBeforeTheLastBackslash) {
     EXPECT_EQ(folderListing(base + "C\\"), std::vector<std::string>{"D"});
     for (const char* folder : {"A\\B", "A", "C\\D", "C", ""}) RemoveDirectoryA((base + folder).c_str());
 }
+
+// A target the run's verification found to hold the new version's bytes is
+// kept without being read again. Without the run's memory it is read, its
+// (here deliberately wrong) sum sends it through the delta, and it is then
+// found to be the new version already.
+TEST_P(InstallActionsTest, UnchangedTargetVerifiedThisRunIsNotReadAgain) {
+    Bytes unchanged = DeltaBytes()
+                          .kind(1)
+                          .i32(int32_t(kNew.size()))
+                          .i32(int32_t(kNew.size()))
+                          .i32(int32_t(kNew.size()))
+                          .i32(0)
+                          .i32(0)
+                          .i32(naiveByteSum(bytesOf(kNew)) + 1)
+                          .bytes();
+    start({dataEntry(kDeltaEntry, std::string(unchanged.begin(), unchanged.end())),
+           dataEntry("CRC\\1.85\\CRC.CRC", "DATA\\EXAMPLE.BIN " + crcText(kNew) + "\r\n")});
+    putGameFile("DATA\\EXAMPLE.BIN", kNew);
+    putGameFile("DATA\\EXAMPLE.BIN.tmp", "stale");
+    ASSERT_EQ(verifyFiles(&context, nullptr, true, false), VerifyPassed);
+    uint64_t before = fileIdentity(gamePath("DATA\\EXAMPLE.BIN"));
+    EXPECT_EQ(deltaPass(true), 1);
+    EXPECT_EQ(gameFile("DATA\\EXAMPLE.BIN"), kNew);
+    EXPECT_EQ(folderListing(gamePath("DATA\\")), std::vector<std::string>{"EXAMPLE.BIN"}) << "leftover removed";
+    if (GetParam()) {
+        EXPECT_EQ(fileIdentity(gamePath("DATA\\EXAMPLE.BIN")), before);
+        EXPECT_EQ(readFile("patch.log"), "<missing>") << "no delta was applied";
+    } else {
+        EXPECT_NE(readFile("patch.log").find("bad checksum"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PerFileAndRunMemory, InstallActionsTest, ::testing::Bool());

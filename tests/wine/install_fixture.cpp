@@ -1,5 +1,7 @@
 #include "tests/wine/install_fixture.h"
 
+#include "ui/write_failure.h"
+
 #include <algorithm>
 
 #include "patch/game_files.h"
@@ -41,6 +43,7 @@ std::vector<std::string> folderListing(const std::string& folder) {
 }
 
 void InstallFixture::setUp(const std::vector<ResourceItem>& entries, bool withWindow) {
+    takeWriteFailure();  // a failed write of an earlier test is not this one's
     char current[MAX_PATH];
     GetCurrentDirectoryA(sizeof current, current);
     gameDir = std::string(current) + "\\game\\";

@@ -33,21 +33,31 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     progress->createWindow(instance);
     progress->enableOk(false);
     progress->setTitle(kStrUpdatingTitle, "1.85", "1.91");
+    // Every file is verified, then six are rebuilt: 18 files of 8 MB.
+    const uint64_t fileBytes = 8u << 20;
+    progress->planRun(18 * fileBytes, 18);
     progress->appendLine(kStrUpdatingTitle, "1.85", "1.91");
     progress->appendLine(kStrVerifying, 1, 85);
     for (const char* file : kFiles) {
+        progress->beginItem(fileBytes);
         progress->setStatus(kStrCheckingFile, file);
         work(*progress, 150);
+        progress->endItem();
     }
     progress->appendLine(kStrNoCrcForFile, "DATA\\README.TXT", 1, 85);
     drainMessages();
     // The middle of the run: deltas being applied.
     for (int i = 0; i < 6; ++i) {
-        progress->setStatusText("1.85-1.91\\%s.UPD", kFiles[i]);
-        work(*progress, 500);
+        progress->beginItem(fileBytes);
+        progress->setStatusText("%s", kFiles[i]);
+        for (int part = 0; part < 4; ++part) {
+            work(*progress, 125);
+            progress->workDone(fileBytes / 4);
+        }
+        progress->endItem();
     }
     progress->setStatusText("");
-    progress->stopAnimation();
+    progress->showSuccess(kStrPatchDoneTitle, "1.91");
     progress->appendLine(kStrPatchApplied, "1.91");
     progress->waitForOk(true);
     delete progress;

@@ -72,6 +72,19 @@ TEST_F(ProgressWindowTest, ShowsCaptionStatusAndRunningTextWithTheCaretAtTheEnd)
     EXPECT_EQ(robotField(output, "ok"), "disabled");
 }
 
+// A long path in the status line is drawn on one line, shortened in its
+// middle; the control still holds the whole text.
+TEST_F(ProgressWindowTest, StatusLineShortensALongPathInsteadOfWrapping) {
+    LONG style = GetWindowLongA(progress->statusControl, GWL_STYLE);
+    EXPECT_EQ(style & SS_TYPEMASK, SS_LEFT);
+    EXPECT_EQ(style & SS_ELLIPSISMASK, SS_PATHELLIPSIS);
+    std::string path = "DATA\\" + std::string(40, 'S') + "\\" + std::string(40, 'T') + "\\MAP.DAT";
+    progress->setStatusText("%s", path.c_str());
+    char text[512];
+    GetWindowTextA(progress->statusControl, text, sizeof text);
+    EXPECT_EQ(text, path);
+}
+
 TEST_F(ProgressWindowTest, CutsCaptionAndStatusLineAt511Characters) {
     std::string name(600, 'n');
     progress->setTitle(kStrAddonTitle, name.c_str());
@@ -125,6 +138,67 @@ TEST_F(ProgressWindowTest, WaitForOkEnablesOkAndReturnsWhenItIsPressed) {
     progress.reset();
     EXPECT_TRUE(IsWindow(dialog)) << "deleting the object leaves the dialog";
     SendMessageA(dialog, WM_COMMAND, IDOK, 0);  // no object behind it any more
+}
+
+// During a run no way of closing the dialog ends it: each asks whether to
+// cancel, and only Yes does. Keys go to the control with the focus, as the
+// system delivers them.
+TEST_F(ProgressWindowTest, ClosingDuringARunAsksAndOnlyYesCancels) {
+    struct Case {
+        const char* how;
+        const char* answer;  // button id of the question box
+        bool cancelled;
+    } cases[] = {
+        {"close", "7", false},
+        {"close", "6", true},
+        {"key escape", "6", true},
+        {"key alt-f4", "6", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TearDown();
+        SetUp();
+        progress->beginRun();
+        std::vector<std::string> out =
+            RobotSession({c.how, std::string("box --text \"Do you want to stop\" --press ") + c.answer}, dialog)
+                .joinWhilePumping();
+        EXPECT_EQ(robotField(out[1], "buttons"), "6,7");
+        EXPECT_EQ(robotField(out[1], "default"), "7") << "No is the default";
+        EXPECT_EQ(progress->cancelRequested(), c.cancelled);
+        EXPECT_EQ(runCancelled(progress.get()), c.cancelled);
+        EXPECT_EQ(progress->window, dialog) << "the dialog is not ended";
+        EXPECT_TRUE(IsWindowVisible(dialog));
+    }
+}
+
+TEST_F(ProgressWindowTest, AForgedOkDuringARunIsIgnored) {
+    progress->beginRun();
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(progress->window, dialog);
+    EXPECT_FALSE(progress->cancelRequested());
+}
+
+// At the final window OK has the focus: Enter and Escape end it, Tab moves on.
+TEST_F(ProgressWindowTest, KeysAtTheFinalWindow) {
+    for (const char* key : {"return", "escape", "space"}) {
+        SCOPED_TRACE(key);
+        TearDown();
+        SetUp();
+        progress->beginRun();
+        RobotSession robot({"dialog --wait-enabled", std::string("key ") + key}, dialog);
+        progress->waitForOk(true);
+        std::vector<std::string> out = robot.join();
+        EXPECT_EQ(robotField(out[0], "focus"), "1") << "OK takes the focus when it is enabled";
+        EXPECT_EQ(progress->window, nullptr);
+    }
+
+    TearDown();
+    SetUp();
+    progress->enableOk(true);
+    std::vector<std::string> out = RobotSession({"key tab", "dialog"}).joinWhilePumping();
+    EXPECT_EQ(robotField(out[0], "key"), "tab to 1");
+    EXPECT_EQ(robotField(out[1], "focus"), std::to_string(kAnimationControlId)) << "Tab goes round to the first stop";
+    EXPECT_EQ(progress->window, dialog);
 }
 
 TEST_F(ProgressWindowTest, PumpsLeaveTheQueueAloneOnceTheDialogHasEnded) {
@@ -193,6 +267,90 @@ TEST_F(ProgressWindowTest, AnimationPlaysUntilStopped) {
     progress->stopAnimation();
     EXPECT_FALSE(SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELONG(0, 0xFFFF)))
         << "after stopAnimation no clip is open";
+}
+
+// Whatever the outcome, the animation stops with it and the caption says it.
+TEST_F(ProgressWindowTest, ShowOutcomeStopsTheAnimationAndSetsTheCaption) {
+    struct Case {
+        int titleId;
+        const char* argument;
+        const char* caption;
+    } cases[] = {
+        {kStrPatchDoneTitle, "1.91", "Orvane: Version 1.91 has been installed."},
+        {kStrAddonDoneTitle, "Ember Pack", "Orvane: Addon Ember Pack has been installed."},
+        {kStrStoppedTitle, "", "Orvane: The patch has stopped. See the report below."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        TearDown();
+        SetUp();
+        HWND animation = GetDlgItem(dialog, kAnimationControlId);
+        ASSERT_TRUE(SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELONG(0, 0xFFFF)));
+        progress->showOutcome(c.titleId, c.argument);
+        EXPECT_FALSE(SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELONG(0, 0xFFFF)));
+        char caption[512];
+        GetWindowTextA(dialog, caption, sizeof caption);
+        EXPECT_STREQ(caption, c.caption);
+    }
+}
+
+// The bar follows the bytes of the plan, file by file: within a file it
+// never passes the file's share, it never goes back, and only a success
+// fills it. The status line counts the files.
+TEST_F(ProgressWindowTest, BarAndFileCountFollowThePlan) {
+    HWND bar = GetDlgItem(dialog, kProgressBarId);
+    ASSERT_NE(bar, nullptr);
+    auto shown = [&] { return int(SendMessageA(bar, PBM_GETPOS, 0, 0)); };
+    auto status = [&] {
+        char text[512];
+        GetWindowTextA(progress->statusControl, text, sizeof text);
+        return std::string(text);
+    };
+    progress->planRun(4000, 3);
+    EXPECT_EQ(shown(), 0);
+
+    progress->beginItem(1000);
+    progress->setStatus(kStrCheckingFile, "A.BIN");
+    EXPECT_EQ(status(), "File 1 of 3: Checking file A.BIN");
+    progress->workDone(500);
+    EXPECT_EQ(shown(), 125);
+    progress->workDone(5000);  // more than the file's share
+    EXPECT_EQ(shown(), 250);
+    progress->endItem();
+    EXPECT_EQ(shown(), 250);
+
+    progress->beginItem(3000);
+    progress->setStatusText("%s", "B.BIN");
+    EXPECT_EQ(status(), "File 2 of 3: B.BIN");
+    progress->endItem();
+    EXPECT_EQ(shown(), kProgressBarSteps - 1) << "the end is kept for success";
+
+    progress->beginItem(0);  // a file the plan did not see grows nothing
+    progress->beginItem(0);
+    progress->setStatusText("%s", "C.BIN");
+    EXPECT_EQ(status(), "File 3 of 3: C.BIN") << "never more files than the plan holds";
+    progress->setStatusText("");
+    EXPECT_EQ(status(), "") << "an empty status line stays empty";
+
+    progress->showOutcome(kStrStoppedTitle);
+    EXPECT_EQ(shown(), kProgressBarSteps - 1) << "a failure does not fill the bar";
+    progress->showSuccess(kStrPatchDoneTitle, "1.91");
+    EXPECT_EQ(shown(), kProgressBarSteps);
+    EXPECT_EQ(progress->barPosition(), kProgressBarSteps);
+    progress->setStatusText("%s", "D.BIN");
+    EXPECT_EQ(status(), "D.BIN") << "the count ends with the run";
+}
+
+TEST_F(ProgressWindowTest, WithoutAPlanTheBarStaysAndTheStatusLineHasNoCount) {
+    HWND bar = GetDlgItem(dialog, kProgressBarId);
+    progress->beginItem(100);
+    progress->workDone(100);
+    progress->endItem();
+    progress->setStatusText("%s", "A.BIN");
+    char text[512];
+    GetWindowTextA(progress->statusControl, text, sizeof text);
+    EXPECT_STREQ(text, "A.BIN");
+    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 0);
 }
 
 TEST(OptionalProgress, AbsentWindowTakesEveryOperationAndWaitsForNothing) {

@@ -11,6 +11,7 @@
 #include "ui/progress_window.h"
 #include "ui/prompts.h"
 #include "ui/string_ids.h"
+#include "ui/write_failure.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ protected:
         ASSERT_NE(progress.window, nullptr);
         dialog = progress.window;
         progress.setTitle(kStrUpdatingTitle, "1.85", "1.91");
+        takeWriteFailure();  // a failed write of an earlier test is not this prompt's
     }
     void TearDown() override {
         DestroyWindow(dialog);
@@ -65,6 +67,37 @@ TEST_F(PromptTest, ButtonsDefaultAndAnswers) {
         EXPECT_EQ(robotField(output, "buttons"), "3,4,5");
         EXPECT_EQ(robotField(output, "default"), c.defaultButton);
         EXPECT_EQ(robotField(output, "owner"), "Orvane: Updating version 1.85 to version 1.91...");
+    }
+}
+
+// A failed write noted before the prompt: its cause follows the prompt's own
+// text in the box and stands in the owner's running text; it is told once.
+TEST_F(PromptTest, AFailedWriteSaysWhyOnce) {
+    struct Case {
+        DWORD error;
+        const char* cause;
+    } cases[] = {
+        {ERROR_DISK_FULL, "The disk is full."},
+        {ERROR_SHARING_VIOLATION, "The file is in use by another program. Close that program and choose Retry."},
+        {ERROR_ACCESS_DENIED, "The file or its folder is read-only."},
+        {ERROR_ALREADY_EXISTS, "Another file or a folder is in the way."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        HINSTANCE module = GetModuleHandleA(nullptr);
+        SetWindowTextA(progress.logControl, "");
+        SetLastError(c.error);
+        noteWriteFailure("NOT-THERE.BIN");
+        RobotSession robot({"box --press 3"});
+        askAbortRetryIgnore(module, progress.window, true, kStrFileDamaged, "DATA\\MAPS.PAK", 42u, 7u);
+        EXPECT_EQ(robotField(robot.join()[0], "text"), std::string(kDamagedText) + "\\r\\n" + c.cause);
+        char log[1024] = {};
+        GetWindowTextA(progress.logControl, log, sizeof log);
+        EXPECT_EQ(std::string(log), std::string(c.cause) + "\r\n");
+
+        RobotSession again({"box --press 3"});
+        askAbortRetryIgnore(module, progress.window, true, kStrFileDamaged, "DATA\\MAPS.PAK", 42u, 7u);
+        EXPECT_EQ(robotField(again.join()[0], "text"), kDamagedText) << "told once";
     }
 }
 

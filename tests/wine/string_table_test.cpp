@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ui/string_ids.h"
+#include "ui/string_table.h"
 
 namespace {
 
@@ -50,7 +52,9 @@ TEST(StringTable, EveryLanguageHasEveryIdWithTheNeutralArguments) {
             std::wstring translated;
             ASSERT_TRUE(loadExact(id, language, translated)) << "language " << language << " id " << id;
             EXPECT_EQ(conversions(neutral), conversions(translated)) << "language " << language << " id " << id;
-            if (id != kStrCaption) {
+            // The caption is a name; "Error" is also the Spanish word.
+            bool mayEqual = id == kStrCaption || (id == kStrErrorCaption && language == 3082);
+            if (!mayEqual) {
                 EXPECT_NE(neutral, translated) << "language " << language << " id " << id;
             }
         }
@@ -72,7 +76,25 @@ TEST(StringTable, NeutralTextsAreTheProgramsOwn) {
         ASSERT_GT(LoadStringA(instance, c.id, text, sizeof text), 0) << c.id;
         EXPECT_STREQ(c.expected, text);
     }
-    EXPECT_EQ(0, LoadStringA(instance, 22, text, sizeof text));
+    EXPECT_EQ(0, LoadStringA(instance, kLastStringId + 1, text, sizeof text));
+}
+
+// The program's own loader: the neutral text for an English user, cut the
+// way the platform's loader cuts, and nothing for an id the table lacks.
+TEST(StringTable, LoadStringCutsAndKnowsNoMissingId) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    ASSERT_EQ(userStringLanguage(), 0) << "these tests run with an English user";
+    char text[1024];
+    EXPECT_EQ(loadString(instance, kStrCaption, text, sizeof text), 12);
+    EXPECT_STREQ(text, "Orvane Patch");
+    EXPECT_EQ(loadString(instance, kStrCaption, text, 5), 4);
+    EXPECT_STREQ(text, "Orva");
+    const int missing[] = {0, kLastStringId + 1, -1, 0x10000};
+    for (int id : missing) {
+        std::strcpy(text, "stale");
+        EXPECT_EQ(loadString(instance, id, text, sizeof text), 0) << id;
+        EXPECT_STREQ(text, "") << id;
+    }
 }
 
 }  // namespace

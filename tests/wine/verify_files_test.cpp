@@ -4,6 +4,7 @@
 
 #include "tests/wine/install_fixture.h"
 #include "tests/wine/robot_session.h"
+#include "ui/progress_window.h"
 #include "ui/string_ids.h"
 #include "verify/verify_files.h"
 
@@ -51,6 +52,35 @@ TEST_F(VerifyFilesTest, MissingAndEmptyFilesAreReportedAndTheCheckGoesOn) {
     putGameFile("DATA\\A.BIN", kA);
     EXPECT_EQ(verifyInstalled(), VerifyFailed);
     EXPECT_EQ(logText(), "File MISSING.BIN is missing.\r\nFile EMPTY.BIN is missing.\r\n");
+}
+
+// A file that is there but cannot be read (held by another without sharing,
+// or a folder where a file is listed) is told as an error in that file, not
+// as a missing one; an optional line over it stays silent, as for a missing file.
+TEST_F(VerifyFilesTest, UnreadableFilesAreNotCalledMissing) {
+    start("LOCKED.BIN " + crcText(kA) + "\r\nFOLDER 00000000\r\n+OPTLOCKED.BIN 00000000\r\nDATA\\A.BIN " + crcText(kA) +
+          "\r\n");
+    putGameFile("LOCKED.BIN", kA);
+    putGameFile("OPTLOCKED.BIN", kA);
+    putGameFile("DATA\\A.BIN", kA);
+    ASSERT_TRUE(CreateDirectoryA(gamePath("FOLDER").c_str(), nullptr));
+    HANDLE held = CreateFileA(gamePath("LOCKED.BIN").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE heldOptional =
+        CreateFileA(gamePath("OPTLOCKED.BIN").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_NE(heldOptional, INVALID_HANDLE_VALUE);
+    int result = verifyInstalled();
+    CloseHandle(held);
+    CloseHandle(heldOptional);
+    EXPECT_EQ(result, VerifyFailed);
+    EXPECT_EQ(logText(), "Error found in file LOCKED.BIN\r\nError found in file FOLDER\r\n");
+
+    // Released, the same file verifies.
+    tearDown();
+    start("LOCKED.BIN " + crcText(kA) + "\r\n");
+    putGameFile("LOCKED.BIN", kA);
+    EXPECT_EQ(verifyInstalled(), VerifyPassed);
+    EXPECT_EQ(logText(), "");
 }
 
 TEST_F(VerifyFilesTest, MismatchPromptsAndTheAnswerSetsTheResult) {
@@ -144,9 +174,25 @@ TEST_F(VerifyFilesTest, StopsAfterTheCurrentFileOnceTheUserEndedTheDialog) {
     // The user presses OK (enabled here for the test) before the pass runs.
     progress->enableOk(true);
     PostMessageA(progress->window, WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(verifyInstalled(), VerifyFailed);
+    EXPECT_EQ(verifyInstalled(), VerifyCancelled) << "the files not looked at neither pass nor fail";
     EXPECT_EQ(progress->window, nullptr);
     EXPECT_EQ(logText(), "File MISSING1.BIN is missing.\r\n");
+}
+
+// A cancel confirmed while the first file is checked: the second, damaged,
+// is never looked at, and the check does not pass.
+TEST_F(VerifyFilesTest, ACancelledRunStopsAfterTheCurrentFileWithoutPassing) {
+    start("A.BIN " + crcText(kA) + "\r\nB.BIN " + crcText(kB) + "\r\n");
+    putGameFile("A.BIN", kA);
+    putGameFile("B.BIN", "tampered");
+    progress->beginRun();
+    PostMessageA(progress->window, WM_CLOSE, 0, 0);
+    RobotSession robot({"box --text \"Do you want to stop\" --press 6"});
+    EXPECT_EQ(verifyInstalled(), VerifyCancelled);
+    robot.join();
+    EXPECT_TRUE(progress->cancelRequested());
+    EXPECT_EQ(logText(), "");
+    EXPECT_EQ(statusText(), "");
 }
 
 TEST_F(VerifyFilesTest, RunsWithoutAProgressWindow) {

@@ -61,3 +61,21 @@ wine_path() {
   p=$(readlink -f "$1")
   printf 'Z:%s' "${p//\//\\}"
 }
+
+# The user's language under Wine comes from the locale. make_locale NAME
+# compiles the C library's locale NAME (de_DE.UTF-8) into build/locales, so
+# machines need not have it installed; LOCPATH must name that folder
+# ($ORVANE_LOCALES) when in_language LOCALE COMMAND... runs COMMAND in it.
+ORVANE_LOCALES=$ORVANE_ROOT/build/locales
+make_locale() {
+  [ -d "$ORVANE_LOCALES/$1" ] && return 0
+  mkdir -p "$ORVANE_LOCALES"
+  localedef -i "${1%%.*}" -f UTF-8 "$ORVANE_LOCALES/$1" >/dev/null 2>&1
+  [ -d "$ORVANE_LOCALES/$1" ]
+}
+
+in_language() {
+  local locale=$1
+  shift
+  LANG=$locale LC_ALL=$locale "$@"
+}

@@ -2,9 +2,10 @@
 // prints the seconds it took (opening and reading included), the CRC, the
 // value GNU cksum gives for the same bytes, and the path this processor uses;
 // or the rate of each path in the 32-bit build.
-//   bench_crc_wine.exe read|map FILE
+//   bench_crc_wine.exe read|map|verify FILE
 //   read: ReadFile in 64 KiB pieces; map: the patcher's MappedFile in 64 MiB
-//   windows (a 32-bit process may find no room for one view of a large file)
+//   windows (a 32-bit process may find no room for one view of a large file);
+//   verify: the verification's own FileCrcReader (any size)
 //   bench_crc_wine.exe paths
 #include <windows.h>
 
@@ -15,6 +16,7 @@
 #include "package/mapped_file.h"
 #include "tools/bench/crc_cksum.h"
 #include "tools/bench/crc_path_rates.h"
+#include "verify/file_crc.h"
 
 namespace {
 
@@ -56,8 +58,9 @@ bool crcByMapping(const char* path, uint32_t& crc, uint64_t& length) {
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "paths") == 0) return printCrcPathRates();
     bool map = argc == 3 && std::strcmp(argv[1], "map") == 0;
-    if (argc != 3 || (!map && std::strcmp(argv[1], "read") != 0)) {
-        std::fprintf(stderr, "usage: bench_crc_wine read|map FILE, or paths\n");
+    bool verify = argc == 3 && std::strcmp(argv[1], "verify") == 0;
+    if (argc != 3 || (!map && !verify && std::strcmp(argv[1], "read") != 0)) {
+        std::fprintf(stderr, "usage: bench_crc_wine read|map|verify FILE, or paths\n");
         return 2;
     }
     LARGE_INTEGER frequency, start, end;
@@ -65,7 +68,16 @@ int main(int argc, char** argv) {
     QueryPerformanceCounter(&start);
     uint32_t crc = 0;
     uint64_t length = 0;
-    bool ok = map ? crcByMapping(argv[2], crc, length) : crcByReading(argv[2], crc, length);
+    bool ok;
+    if (verify) {
+        FileCrcReader reader;
+        ok = reader.compute(argv[2], crc) == FileCrcResult::computed;
+        WIN32_FILE_ATTRIBUTE_DATA attributes;
+        ok = ok && GetFileAttributesExA(argv[2], GetFileExInfoStandard, &attributes);
+        if (ok) length = uint64_t(attributes.nFileSizeHigh) << 32 | attributes.nFileSizeLow;
+    } else {
+        ok = map ? crcByMapping(argv[2], crc, length) : crcByReading(argv[2], crc, length);
+    }
     QueryPerformanceCounter(&end);
     if (!ok) {
         std::fprintf(stderr, "bench_crc_wine: cannot read %s\n", argv[2]);

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Real-data benchmark, for each version pair of tools/realdata/pairs.txt (two
 # published versions of a Debian package, fetched into the cache when absent):
-#  - on the files that changed, orvpack delta against xdelta3 (-e -S none, -B of
-#    the old file's size, -D so that both read the same bytes): total delta
-#    bytes raw and after xz -9, and encode seconds (best of BENCH_RUNS);
+#  - on the files that changed, orvpack delta against xdelta3 (-e -9 -S none, -B
+#    of the old file's size so that the whole old file is its source window, -D
+#    so that both read the same bytes): total delta bytes raw and after xz -9
+#    (file by file, as a publisher ships them compressed), encode seconds (best
+#    of BENCH_RUNS), and orvpack's peak memory on the largest changed file
+#    against the size of that file pair; then the same totals over every pair;
 #  - the whole patch run under Wine (orvpack diff and build, the patch exe run
 #    over the old version installed as the game, checked byte for byte) against
 #    cp -r of the new folder on the same disk.
@@ -59,7 +62,7 @@ encode_all() {
       "$ORVPACK" delta "$old/$f" "$new/$f" -o "$out/$i"
     else
       window=$(( ($(stat -c %s "$old/$f") / 1048576 + 1) * 1048576 ))
-      xdelta3 -e -f -D -S none -B "$window" -s "$old/$f" "$new/$f" "$out/$i"
+      xdelta3 -e -9 -f -D -S none -B "$window" -s "$old/$f" "$new/$f" "$out/$i"
     fi
   done <"$list"
   calc "$(now) - $start"
@@ -101,6 +104,13 @@ bench_pair() {
   read -r orvRaw orvXz < <(sizes "$WORK/orvpack")
   read -r xdRaw xdXz < <(sizes "$WORK/xdelta3")
   rm -rf "$WORK/orvpack" "$WORK/xdelta3"
+  local largest pairBytes peakKb=""
+  largest=$(while IFS= read -r f; do echo "$(stat -c %s "$dir/new/$f") $f"; done <"$list" | sort -n | tail -1 | cut -d' ' -f2-)
+  pairBytes=$(($(stat -c %s "$dir/old/$largest") + $(stat -c %s "$dir/new/$largest")))
+  if [ -x /usr/bin/time ]; then
+    peakKb=$(/usr/bin/time -f %M "$ORVPACK" delta "$dir/old/$largest" "$dir/new/$largest" -o "$WORK/largest.upd" 2>&1 >/dev/null | tail -1)
+    rm -f "$WORK/largest.upd"
+  fi
 
   echo "bench: $package: the whole patch run under Wine"
   local pkg=$WORK/pkg exe=$WORK/patch.exe game=$WORK/game
@@ -144,10 +154,19 @@ bench_pair() {
     "$(calc "$changedBytes / 1e6")"
   printf '%-36s %14s %14s %11s\n' "changed files" "raw bytes" "xz -9 bytes" "encode s"
   printf '%-36s %14d %14d %11.2f\n' "orvpack delta" "$orvRaw" "$orvXz" "$orvTime"
-  printf '%-36s %14d %14d %11.2f\n' "xdelta3 -e -D -S none -B (old size)" "$xdRaw" "$xdXz" "$xdTime"
+  printf '%-36s %14d %14d %11.2f\n' "xdelta3 -e -9 -S none -B (old size)" "$xdRaw" "$xdXz" "$xdTime"
   printf '%-36s %14.3f %14.3f %11.3f\n' "orvpack / xdelta3" "$(calc "$orvRaw / $xdRaw")" \
     "$(calc "$orvXz / $xdXz")" "$(calc "$orvTime / $xdTime")"
-  echo "(goals: xz -9 bytes <= 1.0, encode time <= 1.0; raw bytes as low as the format allows)"
+  echo "(goals: xz -9 bytes <= 0.95 on each pair and <= 0.90 over all, encode time <= 1.0)"
+  if [ -n "$peakKb" ]; then
+    printf 'orvpack peak memory on the largest changed file: %.1f MB, %.2f x its file pair (%.1f MB; goal <= 3)\n' \
+      "$(calc "$peakKb * 1024 / 1e6")" "$(calc "$peakKb * 1024 / $pairBytes")" "$(calc "$pairBytes / 1e6")"
+  fi
+  SUMMARY+=("$(printf '%-24s %10.3f %10.3f %10.3f' "$package" "$(calc "$orvRaw / $xdRaw")" "$(calc "$orvXz / $xdXz")" \
+    "$(calc "$orvTime / $xdTime")")")
+  allOrvRaw=$((allOrvRaw + orvRaw)); allXdRaw=$((allXdRaw + xdRaw))
+  allOrvXz=$((allOrvXz + orvXz)); allXdXz=$((allXdXz + xdXz))
+  allOrvTime=$(calc "$allOrvTime + $orvTime"); allXdTime=$(calc "$allXdTime + $xdTime")
   printf '%-36s %9s\n' "whole patch" "seconds"
   printf '%-36s %9.2f   (%d-byte patch exe)\n' "orvpack diff" "$diffTime" "$exeBytes"
   printf '%-36s %9.2f\n' "orvpack build" "$buildTime"
@@ -156,7 +175,15 @@ bench_pair() {
   printf '%-36s %9.2f\n' "patch run / cp -r" "$(calc "$patchTime / $cpTime")"
 }
 
+SUMMARY=()
+allOrvRaw=0 allXdRaw=0 allOrvXz=0 allXdXz=0 allOrvTime=0 allXdTime=0
 for ready in "$CACHE"/*/READY; do
   bench_pair "$(dirname "$ready")"
 done
+printf '\n== real data: changed files of every pair, orvpack / xdelta3 -e -9 -S none ==\n'
+printf '%-24s %10s %10s %10s\n' "pair" "raw" "xz -9" "encode s"
+printf '%s\n' "${SUMMARY[@]}"
+printf '%-24s %10.3f %10.3f %10.3f\n' "all pairs" "$(calc "$allOrvRaw / $allXdRaw")" "$(calc "$allOrvXz / $allXdXz")" \
+  "$(calc "$allOrvTime / $allXdTime")"
+echo "(goals: xz -9 <= 0.95 on each pair and <= 0.90 over all pairs, encode time <= 1.0 on each)"
 if [ "$fetched" -ne 0 ]; then echo "bench: some pairs could not be fetched (see above)"; fi

@@ -165,7 +165,7 @@ int runDiffCommand(int argc, char** argv) {
         return reportFailure(cmd, error, out.writeFailed() ? kExitFailed : kExitUsage);
     DiffWriteResult result;
     if (!writeDiffFiles(folders, plan, out.path(), args.jobs, result, error))
-        return reportFailure(cmd, error, kExitFailed);
+        return reportFailure(cmd, error, result.beyondFormat ? kExitUsage : kExitFailed);
     const std::string root = out.path() + "/";
     bool ok = writeSmallFile(root + "VERSION/VERSION.TXT", toText + "\r\n", error) &&
               writeSmallFile(root + "VERSION/ISPATCH.TXT", "1\r\n", error) &&
@@ -181,5 +181,8 @@ int runDiffCommand(int argc, char** argv) {
         "%zu whole under ALL; %llu delta bytes, %llu whole-file bytes\n",
         args.output.c_str(), toText.c_str(), versionText(required).c_str(), c.unchanged, c.changed, c.removed, c.whole,
         static_cast<unsigned long long>(c.deltaBytes), static_cast<unsigned long long>(c.wholeBytes));
+    if (c.keptInPlace)
+        std::printf("orvpack diff: %zu unchanged file(s) of 2 GiB or more stay in place: listed, no delta\n",
+                    c.keptInPlace);
     return kExitOk;
 }

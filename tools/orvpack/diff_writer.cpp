@@ -15,6 +15,7 @@
 #include "tools/orvpack/delta_encoder.h"
 #include "tools/orvpack/host_mapped_file.h"
 #include "tools/orvpack/progress_line.h"
+#include "tools/orvpack/version_text.h"
 #include "verify/crc32.h"
 
 namespace fs = std::filesystem;
@@ -96,7 +97,8 @@ public:
         : folders_(folders), out_(out), result_(result), progress_(progress) {}
 
     // One path through every version.
-    bool run(const PlannedFile& file, DiffCounts& counts, std::string& error) {
+    // `beyondFormat` tells a file no package can carry from other failures.
+    bool run(const PlannedFile& file, DiffCounts& counts, std::string& error, bool& beyondFormat) {
         const size_t n = folders_.size();
         std::unique_ptr<HostMappedFile> previous;
         uint64_t bytes = 0;
@@ -109,22 +111,18 @@ public:
                     error = "cannot read " + f.path + ": " + current->error();
                     return false;
                 }
-                if (current->size() > uint64_t(kDeltaMaxFileSize)) {
-                    error = f.path + ": a delta holds files smaller than 2 GiB";
-                    return false;
-                }
                 ByteRange r = current->range();
                 result_.crc[i][size_t(file.at[i])] = crc32Update(0, r.bytes, r.size);
                 bytes += r.size;
             }
             if (i > 0 && file.step[i - 1] == StepAction::delta &&
-                !writeDelta(file, i - 1, *previous, *current, counts, error))
+                !writeDelta(file, i - 1, *previous, *current, counts, error, beyondFormat))
                 return false;
             if (i > 0 && file.step[i - 1] == StepAction::removal && !writeRemoval(file, i - 1, counts, error))
                 return false;
             previous = std::move(current);
         }
-        if (file.whole && !writeWhole(file, *previous, counts, error)) return false;
+        if (file.whole && !writeWhole(file, *previous, counts, error, beyondFormat)) return false;
         progress_.add(1, bytes);
         return true;
     }
@@ -135,12 +133,26 @@ private:
     }
 
     bool writeDelta(const PlannedFile& file, size_t step, const HostMappedFile& oldFile, const HostMappedFile& newFile,
-                    DiffCounts& counts, std::string& error) {
+                    DiffCounts& counts, std::string& error, bool& beyondFormat) {
         const FolderFile& named = folders_[step + 1].files[size_t(file.at[step + 1])];
-        PackageFileOutput out(deltaPath(step, named));
         ByteRange oldBytes = oldFile.range(), newBytes = newFile.range();
         bool same = oldBytes.size == newBytes.size &&
                     (oldBytes.size == 0 || std::memcmp(oldBytes.bytes, newBytes.bytes, oldBytes.size) == 0);
+        if (oldBytes.size > size_t(kDeltaMaxFileSize) || newBytes.size > size_t(kDeltaMaxFileSize)) {
+            // Sizes in a delta are 31-bit: an unchanged file this large stays
+            // where it is, listed in the checksum lists; a changed one cannot be patched.
+            if (same) {
+                counts.keptInPlace += 1;
+                return true;
+            }
+            beyondFormat = true;
+            error = named.path + ": changed between " + versionText(folders_[step].version) + " and " +
+                    versionText(folders_[step + 1].version) +
+                    ", and is 2 GiB or more in one of them; a delta cannot describe it and a package cannot carry "
+                    "it whole";
+            return false;
+        }
+        PackageFileOutput out(deltaPath(step, named));
         bool ok;
         if (same && oldBytes.size > 0) {
             std::string delta = unchangedDelta(uint32_t(newBytes.size), byteSum(newBytes.bytes, newBytes.size));
@@ -171,10 +183,17 @@ private:
         return true;
     }
 
-    bool writeWhole(const PlannedFile& file, const HostMappedFile& last, DiffCounts& counts, std::string& error) {
+    bool writeWhole(const PlannedFile& file, const HostMappedFile& last, DiffCounts& counts, std::string& error,
+                    bool& beyondFormat) {
         const FolderFile& named = folders_.back().files[size_t(file.at.back())];
-        PackageFileOutput out(out_ + "/" + wholeEntryPath(named.relative));
         ByteRange r = last.range();
+        if (r.size > size_t(kDeltaMaxFileSize)) {
+            beyondFormat = true;
+            error = named.path + ": new in " + versionText(folders_.back().version) +
+                    " and 2 GiB or more; a package cannot carry it whole";
+            return false;
+        }
+        PackageFileOutput out(out_ + "/" + wholeEntryPath(named.relative));
         bool ok = out.write(r.bytes, r.size);
         if (!out.close(error)) return false;
         if (!ok) return false;
@@ -191,6 +210,7 @@ private:
 
 void addCounts(DiffCounts& into, const DiffCounts& from) {
     into.unchanged += from.unchanged;
+    into.keptInPlace += from.keptInPlace;
     into.changed += from.changed;
     into.removed += from.removed;
     into.whole += from.whole;
@@ -265,12 +285,16 @@ bool writeDiffFiles(const std::vector<VersionFolder>& folders, const DiffPlan& p
             size_t index = order[k];
             gate.enter(cost[index]);
             std::string why;
-            bool ok = !stop && jobs.run(plan.files[index], counts, why);
+            bool beyondFormat = false;
+            bool ok = !stop && jobs.run(plan.files[index], counts, why, beyondFormat);
             gate.leave(cost[index]);
             if (!ok && !stop) {
                 if (why.empty()) why = "cannot write the package folder " + packageFolder;
                 std::lock_guard<std::mutex> lock(resultMutex);
-                if (firstError.empty()) firstError = why;
+                if (firstError.empty()) {
+                    firstError = why;
+                    result.beyondFormat = beyondFormat;
+                }
                 stop = true;
             }
         }

@@ -18,7 +18,8 @@
 constexpr uint64_t kMemoryJobs = 2;
 
 struct DiffCounts {
-    size_t unchanged = 0;  // 25-byte deltas of identical files
+    size_t unchanged = 0;    // 25-byte deltas of identical files
+    size_t keptInPlace = 0;  // identical files of 2 GiB or more: no delta, only their lines
     size_t changed = 0;
     size_t removed = 0;
     size_t whole = 0;
@@ -29,6 +30,7 @@ struct DiffCounts {
 struct DiffWriteResult {
     std::vector<std::vector<uint32_t>> crc;  // per folder, per file
     DiffCounts counts;
+    bool beyondFormat = false;  // the failure is a changed or new file of 2 GiB or more
 };
 
 // `threads` 0 means one per core. False with the file at fault in `error`.

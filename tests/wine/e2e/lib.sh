@@ -186,3 +186,30 @@ install_copy() {
   cp -r "$1" "$2"
   set_game_folder "$(wine_path "$2")"
 }
+
+# big_file_game WORK UNCHANGED CHANGED: the sample game's 1.85 and 1.91
+# folders with Paks\HUGE.PAK (sparse, UNCHANGED bytes, the same in both) and
+# Paks\BIG.PAK (CHANGED bytes of random data, edited at its start, middle and
+# end and grown by 1 KiB in 1.91), and the patch made from them by orvpack diff.
+big_file_game() {
+  local work=$1 unchanged=$2 changed=$3
+  rm -rf "$work"
+  mkdir -p "$work"
+  "$ORVANE_ROOT/build/host/sample_game" "$work/out" --seed 5 >/dev/null
+  local old=$work/out/game-1.85 new=$work/out/game-1.91 dir
+  mkdir -p "$old/Paks" "$new/Paks"
+  for dir in "$old" "$new"; do
+    truncate -s "$unchanged" "$dir/Paks/HUGE.PAK"
+    printf 'head' | dd of="$dir/Paks/HUGE.PAK" conv=notrunc status=none
+    printf 'tail' | dd of="$dir/Paks/HUGE.PAK" bs=1 seek=$((unchanged - 4)) conv=notrunc status=none
+  done
+  head -c "$changed" /dev/urandom >"$old/Paks/BIG.PAK"
+  cp "$old/Paks/BIG.PAK" "$new/Paks/BIG.PAK"
+  local at
+  for at in 4096 $((changed / 2)) $((changed - 8192)); do
+    head -c 4096 /dev/urandom | dd of="$new/Paks/BIG.PAK" bs=4096 seek=$((at / 4096)) conv=notrunc status=none
+  done
+  head -c 1024 /dev/urandom >>"$new/Paks/BIG.PAK"
+  "$E2E_ORVPACK" diff "$old" "$new" --from 1.85 --to 1.91 -o "$work/package" >"$work/diff.out" 2>&1
+  build_patch "$work/package" "$work/patch.exe"
+}

@@ -15,14 +15,26 @@ def files(root):
     return found
 
 
+def same_bytes(path_a, path_b):
+    """Compared a block at a time: game files may be larger than memory allows."""
+    if os.path.getsize(path_a) != os.path.getsize(path_b):
+        return False
+    with open(path_a, "rb") as x, open(path_b, "rb") as y:
+        while True:
+            block = x.read(1 << 20)
+            if block != y.read(1 << 20):
+                return False
+            if not block:
+                return True
+
+
 def main():
     a, b = files(sys.argv[1]), files(sys.argv[2])
     problems = [f"only in {sys.argv[1]}: {n}" for n in sorted(set(a) - set(b))]
     problems += [f"only in {sys.argv[2]}: {n}" for n in sorted(set(b) - set(a))]
     for name in sorted(set(a) & set(b)):
-        with open(a[name], "rb") as x, open(b[name], "rb") as y:
-            if x.read() != y.read():
-                problems.append(f"differs: {name}")
+        if not same_bytes(a[name], b[name]):
+            problems.append(f"differs: {name}")
     print("\n".join(problems[:5]) if problems else "same")
 
 

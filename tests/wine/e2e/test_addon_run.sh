@@ -15,7 +15,7 @@ addon_run_tests() {
   local game=$work/game
   make_game "$game" 1.85
   run_to_the_end "$work/addon.exe"
-  check "add-on: caption" "$(field caption "$DIALOG")" "Orvane: Installing addon Ember Pack."
+  check "add-on: caption says the outcome" "$(field caption "$DIALOG")" "Orvane: Addon Ember Pack has been installed."
   check "add-on: report" "$(field log "$DIALOG")" \
     'Orvane: Installing addon Ember Pack.\r\nNote: No CRC information about file DATA\\EMBERPACK.PAK, version 1.91.\r\nOrvane addon installed: Ember Pack.\r\n'
   check "add-on: exit code" "$PATCH_RC" "0"
@@ -37,7 +37,9 @@ addon_run_tests() {
     wait_patch
     check "full disk add-on: write box caption" "$(field caption "$write_box")" "Error in write"
     check_contains "full disk add-on: write box text" "$(field text "$write_box")" "errno = "
-    check "full disk add-on: prompt" "$(field text "$prompt")" 'Error found in file ADD\\DATA\\EMBERPACK.PAK'
+    check "full disk add-on: prompt says why" "$(field text "$prompt")" \
+      'Error found in file ADD\\DATA\\EMBERPACK.PAK\r\nThe disk is full.'
+    check_contains "full disk add-on: the running text says why" "$(field log "$DIALOG")" '\r\nThe disk is full.\r\n'
     check_contains "full disk add-on: report" "$(field log "$DIALOG")" 'Error in file DATA\\EMBERPACK.PAK, phase 3.'
     check "full disk add-on: exit code" "$PATCH_RC" "1"
     check "full disk add-on: old file kept" "$(cmp -s "$disk/DATA/EMBERPACK.PAK" "$work/old.pak" && echo same)" "same"

@@ -29,7 +29,7 @@ patch_run_tests() {
   # A player updates an installed 1.85.
   install 1.85
   run_to_the_end "$work/patch.exe"
-  check "update: caption" "$(field caption "$DIALOG")" "Orvane: Updating version 1.85 to version 1.91..."
+  check "update: caption says the outcome" "$(field caption "$DIALOG")" "Orvane: Version 1.91 has been installed."
   check "update: report" "$(field log "$DIALOG")" "$applied"
   check "update: status line cleared" "$(field status "$DIALOG")" ""
   check "update: exit code" "$PATCH_RC" "0"
@@ -57,6 +57,8 @@ patch_run_tests() {
   check_contains "damaged: report" "$(field log "$DIALOG")" \
     'One or more files in game instalation are modified or dammaged.\r\nReinstall game from original CD disc and try again.\r\n'
   check "damaged: exit code" "$PATCH_RC" "1"
+  check "damaged: caption says the run stopped" "$(field caption "$DIALOG")" \
+    "Orvane: The patch has stopped. See the report below."
   check "damaged: changed files untouched" "$(cmp -s "$game/MAPS/EMBERLINE.MAP" "$work/out/game-1.85/MAPS/EMBERLINE.MAP" && echo same)" "same"
 
   # Killed after the first delta commit: the copy of the second delta that

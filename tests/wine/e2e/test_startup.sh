@@ -100,14 +100,17 @@ startup_tests() {
   # Accepted: a patch over an older game, over the same version, over a game
   # whose version text sorts lower (1.100), and an add-on over a newer game.
   # The registry value may or may not end in a backslash.
-  local accepted caption
+  local accepted caption title
   for accepted in "patch 1.85" "patch 1.91" "patch 1.100" "addon 1.92"; do
     set -- $accepted
     make_game "$work/game" "$2"
     run_to_the_end "$work/$1.exe"
-    caption="Orvane: Updating version $2 to version 1.91..."
-    [ "$1" = addon ] && caption="Orvane: Installing addon Ember Maps."
-    check "accepted $accepted: the progress window" "$(field caption "$DIALOG")" "$caption"
+    title="Orvane: Updating version $2 to version 1.91..."
+    [ "$1" = addon ] && title="Orvane: Installing addon Ember Maps."
+    caption="Orvane: Version 1.91 has been installed."
+    [ "$1" = addon ] && caption="Orvane: Addon Ember Maps has been installed."
+    check_contains "accepted $accepted: the progress window" "$(field log "$DIALOG")" "$title"
+    check "accepted $accepted: the caption says the outcome" "$(field caption "$DIALOG")" "$caption"
     check "accepted $accepted exit code" "$PATCH_RC" "0"
   done
   make_game "$work/game" 1.85

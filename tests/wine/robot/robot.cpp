@@ -2,11 +2,24 @@
 // patcher's message boxes and progress dialog, reads what they show and
 // presses their buttons. Output is line-based so shell tests can grep it.
 //
-//   robot box [--press ID] [--timeout MS]      wait for a message box
+//   robot box [--press ID] [--text TEXT] [--timeout MS]
+//                                              wait for a message box (one whose text holds TEXT)
 //   robot dialog [--press-ok] [--wait-enabled] [--wait-text TEXT] [--timeout MS]
 //   robot gone [--timeout MS]                  wait until no box or dialog is shown
-//   robot shot FILE.bmp [--wait-enabled] [--wait-text TEXT] [--timeout MS]
-//                                              save the progress dialog as a 24-bit BMP
+//   robot status TEXT [--timeout MS]           wait until the progress dialog's status line reads
+//                                              TEXT (read without a message, so a busy patcher
+//                                              cannot hold the robot up)
+//   robot ping [--timeout MS]                  send the progress dialog a message that it
+//                                              answers only when its thread serves its window
+//   robot close [--timeout MS]                 ask the progress dialog to close (WM_CLOSE, as the
+//                                              taskbar's Close does)
+//   robot key escape|return|tab|space|alt-f4 [--when-status TEXT] [--timeout MS]
+//                                              a key pressed in the progress dialog: posted to the
+//                                              control that has the keyboard focus (as soon as the
+//                                              status line reads TEXT, when given)
+//   robot shot FILE.bmp [--box] [--wait-enabled] [--wait-text TEXT] [--timeout MS]
+//                                              save the progress dialog (or a message box) as a
+//                                              24-bit BMP
 //   robot hold FILE [--timeout MS]             keep FILE open for deleting (sharing all but
 //                                              deletion with others) until MS have passed
 //   robot manifest FILE.exe                    what the system reads from the program's manifest
@@ -16,6 +29,7 @@
 //                                              "watching" first so a benchmark can start the patch
 //                                              after it
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +43,7 @@ const int kBoxTextId = 0xFFFF;
 const int kBoxIconId = 0x0440;
 const int kDialogLogId = 1003;
 const int kDialogStatusId = 1005;
+const int kDialogBarId = 1006;
 
 std::string windowText(HWND window) {
     if (!window) return "";
@@ -63,6 +78,7 @@ enum class Kind { Box, Dialog };
 struct Search {
     Kind kind;
     HWND found;
+    const char* text = nullptr;  // a box's text must hold it, when given
 };
 
 BOOL CALLBACK findTopWindow(HWND window, LPARAM param) {
@@ -71,14 +87,16 @@ BOOL CALLBACK findTopWindow(HWND window, LPARAM param) {
     int marker = search->kind == Kind::Box ? kBoxTextId : kDialogLogId;
     // The controls do not exist yet while WM_INITDIALOG runs.
     if (!GetDlgItem(window, marker)) return TRUE;
+    if (search->text && windowText(GetDlgItem(window, kBoxTextId)).find(search->text) == std::string::npos)
+        return TRUE;
     search->found = window;
     return FALSE;
 }
 
-HWND waitFor(Kind kind, DWORD timeoutMs) {
+HWND waitFor(Kind kind, DWORD timeoutMs, const char* text = nullptr) {
     DWORD start = GetTickCount();
     for (;;) {
-        Search search = {kind, nullptr};
+        Search search = {kind, nullptr, text};
         EnumWindows(findTopWindow, reinterpret_cast<LPARAM>(&search));
         if (search.found) {
             Sleep(100);  // let the window finish painting its controls
@@ -179,8 +197,8 @@ void press(HWND dialog, int id) {
     else PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 
-int runBox(int pressId, DWORD timeoutMs) {
-    HWND box = waitFor(Kind::Box, timeoutMs);
+int runBox(int pressId, const char* text, DWORD timeoutMs) {
+    HWND box = waitFor(Kind::Box, timeoutMs, text);
     if (!box) {
         std::printf("error: no message box\n");
         return 1;
@@ -197,6 +215,108 @@ int runBox(int pressId, DWORD timeoutMs) {
         DWORD start = GetTickCount();
         while (IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < timeoutMs) Sleep(20);
     }
+    return 0;
+}
+
+// The window that has the keyboard focus in the dialog's thread.
+HWND focusOf(HWND dialog) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+// Polls the status line of `dialog` until it reads exactly `text`, after
+// the count of files if there is one.
+bool waitForStatus(HWND dialog, const char* text, DWORD timeoutMs) {
+    HWND status = GetDlgItem(dialog, kDialogStatusId);
+    DWORD start = GetTickCount();
+    for (;;) {
+        char shown[512] = {};
+        GetWindowTextA(status, shown, sizeof shown);
+        // The line may begin with the run's count of files ("File 3 of 40: ").
+        size_t shownLength = std::strlen(shown), textLength = std::strlen(text);
+        bool counted = shownLength >= textLength + 2 && std::strcmp(shown + shownLength - textLength, text) == 0 &&
+                       std::strncmp(shown + shownLength - textLength - 2, ": ", 2) == 0;
+        if (counted || std::strcmp(shown, text) == 0) {
+            std::printf("status: %s\n", escaped(shown).c_str());
+            return true;
+        }
+        if (GetTickCount() - start > timeoutMs) {
+            std::printf("error: the status line never read %s\n", text);
+            return false;
+        }
+        Sleep(2);
+    }
+}
+
+int runStatus(const char* text, DWORD timeoutMs) {
+    HWND dialog = waitFor(Kind::Dialog, timeoutMs);
+    if (!dialog) {
+        std::printf("error: no progress dialog\n");
+        return 1;
+    }
+    return waitForStatus(dialog, text, timeoutMs) ? 0 : 1;
+}
+
+int runPing(DWORD timeoutMs) {
+    HWND dialog = waitFor(Kind::Dialog, timeoutMs);
+    if (!dialog) {
+        std::printf("error: no progress dialog\n");
+        return 1;
+    }
+    DWORD_PTR result = 0;
+    bool answered = SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) != 0;
+    std::printf("answered: %s\n", answered ? "yes" : "no");
+    return answered ? 0 : 1;
+}
+
+int runClose(DWORD timeoutMs) {
+    HWND dialog = waitFor(Kind::Dialog, timeoutMs);
+    if (!dialog) {
+        std::printf("error: no progress dialog\n");
+        return 1;
+    }
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    std::printf("closed: %s\n", escaped(windowText(dialog)).c_str());
+    return 0;
+}
+
+// A key as the system delivers it: a key-down message in the queue of the
+// dialog's thread, for the control with the focus (the dialog itself when
+// none has it). Alt+F4 comes as a system key with the Alt bit set.
+int runKey(const std::string& name, const char* whenStatus, DWORD timeoutMs) {
+    static const struct {
+        const char* name;
+        UINT key;
+    } keys[] = {{"escape", VK_ESCAPE}, {"return", VK_RETURN}, {"tab", VK_TAB}, {"space", VK_SPACE}, {"alt-f4", VK_F4}};
+    UINT key = 0;
+    for (const auto& k : keys)
+        if (name == k.name) key = k.key;
+    if (!key) {
+        std::fprintf(stderr, "robot: unknown key %s\n", name.c_str());
+        return 2;
+    }
+    HWND dialog = waitFor(Kind::Dialog, timeoutMs);
+    if (!dialog) {
+        std::printf("error: no progress dialog\n");
+        return 1;
+    }
+    if (whenStatus && !waitForStatus(dialog, whenStatus, timeoutMs)) return 1;
+    HWND target = focusOf(dialog);
+    if (!target || (target != dialog && !IsChild(dialog, target))) target = dialog;
+    UINT scan = MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
+    LPARAM down = 1 | (LPARAM(scan) << 16);
+    if (key == VK_F4) {
+        const LPARAM altDown = LPARAM(1) << 29;
+        PostMessageA(target, WM_SYSKEYDOWN, key, down | altDown);
+        PostMessageA(target, WM_SYSKEYUP, key, down | altDown | (LPARAM(3) << 30));
+    } else {
+        PostMessageA(target, WM_KEYDOWN, key, down);
+        if (key == VK_SPACE) PostMessageA(target, WM_CHAR, ' ', down);
+        PostMessageA(target, WM_KEYUP, key, down | (LPARAM(3) << 30));
+    }
+    std::printf("key: %s to %d\n", name.c_str(), target == dialog ? 0 : GetDlgCtrlID(target));
     return 0;
 }
 
@@ -220,6 +340,10 @@ int runDialog(bool pressOk, bool waitEnabled, const char* waitText, DWORD timeou
     std::printf("log: %s\n", escaped(windowText(log)).c_str());
     std::printf("caret: %lu\n", static_cast<unsigned long>(selEnd));
     std::printf("ok: %s\n", IsWindowEnabled(ok) ? "enabled" : "disabled");
+    HWND focus = focusOf(dialog);
+    std::printf("focus: %d\n", focus ? GetDlgCtrlID(focus) : 0);
+    HWND bar = GetDlgItem(dialog, kDialogBarId);
+    if (bar) std::printf("bar: %ld\n", long(SendMessageA(bar, PBM_GETPOS, 0, 0)));
     std::fflush(stdout);
     if (pressOk) {
         press(dialog, IDOK);
@@ -269,7 +393,17 @@ bool saveWindowBitmap(HWND window, const char* path) {
     return std::fclose(out) == 0 && ok;
 }
 
-int runShot(const char* path, bool waitEnabled, const char* waitText, DWORD timeoutMs) {
+int runShot(const char* path, bool box, bool waitEnabled, const char* waitText, DWORD timeoutMs) {
+    if (box) {
+        HWND found = waitFor(Kind::Box, timeoutMs);
+        Sleep(300);  // let the box finish painting
+        if (!found || !saveWindowBitmap(found, path)) {
+            std::printf("error: no message box saved\n");
+            return 1;
+        }
+        std::printf("saved: %s\n", path);
+        return 0;
+    }
     HWND dialog = waitFor(Kind::Dialog, timeoutMs);
     if (!dialog) {
         std::printf("error: no progress dialog\n");
@@ -472,7 +606,7 @@ int runHold(const char* path, bool exclusive, DWORD timeoutMs) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: robot box|dialog|gone|shot|hold|manifest [options]\n");
+        std::fprintf(stderr, "usage: robot box|dialog|gone|close|key|shot|hold|manifest|trace [options]\n");
         return 2;
     }
     std::string command = argv[1];
@@ -495,11 +629,16 @@ int main(int argc, char** argv) {
     }
     DWORD timeoutMs = 20000;
     int pressId = 0;
-    bool pressOk = false, waitEnabled = false, exclusive = false;
+    bool pressOk = false, waitEnabled = false, exclusive = false, shotBox = false;
     const char* waitText = nullptr;
+    const char* boxText = nullptr;
     const char* shotPath = nullptr;
+    const char* keyName = nullptr;
     int first = 2;
     if (command == "shot" && argc > 2) shotPath = argv[first++];
+    if (command == "key" && argc > 2) keyName = argv[first++];
+    const char* statusText = nullptr;
+    if (command == "status" && argc > 2) statusText = argv[first++];
     const char* holdPath = nullptr;
     if (command == "hold" && argc > 2) holdPath = argv[first++];
     for (int i = first; i < argc; ++i) {
@@ -508,18 +647,25 @@ int main(int argc, char** argv) {
         else if (arg == "--press" && i + 1 < argc) pressId = std::atoi(argv[++i]);
         else if (arg == "--press-ok") pressOk = true;
         else if (arg == "--exclusive") exclusive = true;
+        else if (arg == "--box") shotBox = true;
         else if (arg == "--wait-enabled") waitEnabled = true;
         else if (arg == "--wait-text" && i + 1 < argc) waitText = argv[++i];
+        else if (arg == "--text" && i + 1 < argc) boxText = argv[++i];
+        else if (arg == "--when-status" && i + 1 < argc) statusText = argv[++i];
         else {
             std::fprintf(stderr, "robot: unknown argument %s\n", arg.c_str());
             return 2;
         }
     }
     if (command == "hold" && holdPath) return runHold(holdPath, exclusive, timeoutMs);
-    if (command == "box") return runBox(pressId, timeoutMs);
+    if (command == "box") return runBox(pressId, boxText, timeoutMs);
+    if (command == "close") return runClose(timeoutMs);
+    if (command == "ping") return runPing(timeoutMs);
+    if (command == "status" && statusText) return runStatus(statusText, timeoutMs);
+    if (command == "key" && keyName) return runKey(keyName, statusText, timeoutMs);
     if (command == "dialog") return runDialog(pressOk, waitEnabled, waitText, timeoutMs);
     if (command == "gone") return runGone(timeoutMs);
-    if (command == "shot" && shotPath) return runShot(shotPath, waitEnabled, waitText, timeoutMs);
+    if (command == "shot" && shotPath) return runShot(shotPath, shotBox, waitEnabled, waitText, timeoutMs);
     std::fprintf(stderr, "robot: unknown command %s\n", command.c_str());
     return 2;
 }
