@@ -58,6 +58,6 @@ target_link_options(bench_address_space PRIVATE -static -static-libgcc -static-l
 add_executable(bench_address_space_laa tools/bench/address_space.cpp)
 target_link_options(bench_address_space_laa PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--large-address-aware)
 # What serving the progress window during a long rebuild costs (make bench).
-add_executable(bench_window_alive tools/bench/window_alive.cpp resources/patcher.rc)
+add_executable(bench_window_alive tools/bench/window_alive.cpp ${PATCHER_RESOURCE_SOURCES})
 target_link_libraries(bench_window_alive PRIVATE orvane_win32)
 target_link_options(bench_window_alive PRIVATE -static -static-libgcc -static-libstdc++)

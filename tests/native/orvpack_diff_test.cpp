@@ -73,6 +73,14 @@ std::string build(const ScratchFolder& dir, const std::string& package, const st
     return dir / exe;
 }
 
+// The package entry of a version's checksum list, named as the patcher names it.
+std::string listEntryName(const std::string& version) {
+    char name[64];
+    VersionNumber number = parseVersionText(version.c_str());
+    checksumListName(name, sizeof name, versionMajor(number), versionMinor(number));
+    return name;
+}
+
 // The names a checksum list holds, in lower case, as the patcher's reader finds them.
 std::set<std::string> listNames(const std::string& list) {
     std::set<std::string> names;
@@ -135,12 +143,7 @@ bool runPatch(const PatchFile& patch, const std::string& installed, Game& game, 
             if (!strcasecmp(e.name.c_str(), name.c_str())) return &e;
         return nullptr;
     };
-    auto listOf = [&](const std::string& version) {
-        char name[64];
-        VersionNumber number = parseVersionText(version.c_str());
-        checksumListName(name, sizeof name, versionMajor(number), versionMinor(number));
-        return entry(name);
-    };
+    auto listOf = [&](const std::string& version) { return entry(listEntryName(version)); };
     const PatchEntry* list = listOf(installed);
     if (!list || !crcListAccepts(entryText(*list), game, why)) {
         why = "installed game not accepted: " + why;
@@ -434,7 +437,7 @@ TEST(OrvpackDiff, VersionStepsBringEveryOlderGameToTheNewOne) {
     std::vector<std::string> lists;
     for (const char* version : versions)
         for (const PatchEntry& e : patch.entries())
-            if (!strcasecmp(e.name.c_str(), ("CRC\\" + std::string(version) + "\\CRC.CRC").c_str()))
+            if (!strcasecmp(e.name.c_str(), listEntryName(version).c_str()))
                 lists.push_back(entryText(e));
     ASSERT_EQ(3u, lists.size());
     for (size_t from : {0, 1}) {
