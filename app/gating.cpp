@@ -1,5 +1,8 @@
 #include "app/gating.h"
 
+#include <cstdio>
+
+#include "package/ascii_case.h"
 #include "package/resource_directory.h"
 
 namespace {
@@ -10,16 +13,7 @@ const char* const kRequiredForAddons = "VERSION\\REQUIRED_FOR_ADDONS.TXT";
 const char* const kRequiredForPatch = "VERSION\\REQUIRED_FOR_PATCH.TXT";
 const char* const kIsPatchText = "VERSION\\ISPATCH.TXT";
 
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
-
-bool textsEqualIgnoringAsciiCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (foldAscii(*a) != foldAscii(*b)) return false;
-        if (*a == '\0') return true;
-    }
-}
 
 int compareTextsUnsigned(const char* a, const char* b) {
     for (;; ++a, ++b) {
@@ -64,10 +58,19 @@ GateDecision gatePackage(const PackageVersions& package, const char* installedTe
         return decision;
     }
     // Newer-than is decided on the texts, not on the numbers.
-    if (textsEqualIgnoringAsciiCase(package.packageText, installedText)) {
+    if (equalsIgnoringAsciiCase(package.packageText, installedText)) {
         decision.alreadyAtVersion = true;
         return decision;
     }
     if (compareTextsUnsigned(package.packageText, installedText) <= 0) decision.verdict = GateVerdict::NotNewer;
     return decision;
+}
+
+GateDecision gatePatchText(const char* packageText, VersionNumber requiredForPatch, const char* installedText) {
+    PackageVersions package;
+    std::snprintf(package.packageText, sizeof package.packageText, "%s", packageText);
+    package.packageVersion = parseVersionText(package.packageText);
+    package.requiredForPatch = requiredForPatch;
+    package.isPatch = true;
+    return gatePackage(package, installedText, parseVersionText(installedText));
 }

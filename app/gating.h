@@ -38,6 +38,21 @@ PackageVersions readPackageVersions(const PackageDirectory& package);
 
 GateDecision gatePackage(const PackageVersions& package, const char* installedText, VersionNumber installedVersion);
 
-// Byte-wise comparisons of version texts.
-bool textsEqualIgnoringAsciiCase(const char* a, const char* b);
+// gatePackage for a patch package known only by its version text and its
+// REQUIRED_FOR_PATCH bound (0: none), over a game whose version text is
+// `installedText`: what a tool that builds patches asks before it writes one.
+GateDecision gatePatchText(const char* packageText, VersionNumber requiredForPatch, const char* installedText);
+
+// The version steps of a patch run for a game at `installed` and a package at
+// `target`: the minor numbers of the installed major from the installed minor
+// up to, not including, the target's minor. `action(step)` gets each step as
+// a version number; a false from it stops the walk and is returned.
+template <typename StepAction>
+bool forEachVersionStep(VersionNumber installed, VersionNumber target, StepAction action) {
+    for (int32_t minor = versionMinor(installed); minor < versionMinor(target); ++minor)
+        if (!action(versionMajor(installed) * 100 + minor)) return false;
+    return true;
+}
+
+// Byte-wise comparison of version texts.
 int compareTextsUnsigned(const char* a, const char* b);

@@ -13,7 +13,7 @@ foreach(lib orvane_core orvpack_lib)
 endforeach()
 target_link_options(orvpack PRIVATE -fsanitize=${ORVANE_FUZZ_SANITIZERS})
 
-foreach(name delta_apply delta_gather delta_roundtrip checksum_list stub_rewrite crc32_paths)
+foreach(name ${FUZZ_TARGETS})
   add_executable(${name}_fuzz tests/fuzz/${name}_fuzz.cpp)
   target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,${ORVANE_FUZZ_SANITIZERS} -fno-omit-frame-pointer -g)
   target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,${ORVANE_FUZZ_SANITIZERS})

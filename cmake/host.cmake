@@ -2,7 +2,8 @@
 option(ORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(ORVANE_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
-add_compile_options(-Wall -Wextra)
+# Warnings are errors in every build of the project's own code.
+add_compile_options(-Wall -Wextra -Werror)
 if(ORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)

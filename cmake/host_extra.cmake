@@ -1,6 +1,6 @@
 # Extra native programs: fuzz corpus replays (run by ctest, under the
 # sanitizers in the test build) and the benchmark helpers of `make bench`.
-foreach(name delta_apply delta_gather delta_roundtrip checksum_list stub_rewrite crc32_paths)
+foreach(name ${FUZZ_TARGETS})
   add_executable(${name}_replay tests/fuzz/${name}_fuzz.cpp tests/fuzz/replay_main.cpp)
   target_link_libraries(${name}_replay PRIVATE orvpack_lib)
   add_test(NAME ${name}_corpus COMMAND ${name}_replay ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})

@@ -63,10 +63,22 @@ set(PATCHER_WIN32_SOURCES
   ui/write_failure.cpp
 )
 
-# The patcher's entry point and its own resources.
+# The patcher's own resources: its dialogs, strings, icon and animation; the
+# Win32 tests and the progress demo build them in as well.
+set(PATCHER_RESOURCE_SOURCES
+  resources/patcher.rc
+)
+
+# The patcher's entry point and its resources.
 set(PATCHER_ENTRY_SOURCES
   app/win_main.cpp
-  resources/patcher.rc
+  ${PATCHER_RESOURCE_SOURCES}
+)
+
+# Writing a resource section: orvpack builds patches with it, and the Win32
+# tests build the packages they feed the patcher.
+set(RESOURCE_TREE_SOURCES
+  tools/orvpack/resource_tree.cpp
 )
 
 # Host tools: orvpack's library (shared with the native tests) and its commands.
@@ -78,7 +90,7 @@ set(ORVPACK_LIB_SOURCES
   tools/orvpack/package_folder.cpp
   tools/orvpack/windows_name.cpp
   tools/orvpack/package_check.cpp
-  tools/orvpack/resource_tree.cpp
+  ${RESOURCE_TREE_SOURCES}
   tools/orvpack/stub_image.cpp
   tools/orvpack/pe_checksum.cpp
   tools/orvpack/file_checks.cpp
@@ -119,6 +131,11 @@ set(SAMPLE_GAME_SOURCES
   tools/sample_game/main.cpp
 )
 
+# Small PE images for the tests, native and Win32 alike.
+set(TEST_IMAGE_SOURCES
+  tests/native/pe_image_builder.cpp
+)
+
 # Native unit tests (GoogleTest, ASan + UBSan).
 set(NATIVE_TEST_SOURCES
   tests/native/delta_apply_test.cpp
@@ -130,7 +147,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/patch_context_test.cpp
   tests/native/entry_enumeration_test.cpp
   tests/native/animation_clip_test.cpp
-  tests/native/pe_image_builder.cpp
+  ${TEST_IMAGE_SOURCES}
   tests/native/resource_reader_test.cpp
   tests/native/version_gating_test.cpp
   tests/native/orvpack_build_test.cpp
@@ -160,8 +177,8 @@ set(WINE_TEST_SOURCES
   tests/wine/install_fixture.cpp
   tests/wine/verify_files_test.cpp
   tests/wine/install_actions_test.cpp
-  tests/native/pe_image_builder.cpp
-  tools/orvpack/resource_tree.cpp
+  ${TEST_IMAGE_SOURCES}
+  ${RESOURCE_TREE_SOURCES}
   tests/wine/crc32_paths_test.cpp
 )
 
@@ -169,3 +186,8 @@ set(WINE_TEST_SOURCES
 set(ROBOT_SOURCES
   tests/wine/robot/robot.cpp
 )
+
+# The fuzz targets, one per parser: tests/fuzz/NAME_fuzz.cpp with a corpus in
+# tests/fuzz/corpus/NAME. libFuzzer builds them (cmake/fuzz.cmake) and every
+# native build replays their corpora (cmake/host_extra.cmake).
+set(FUZZ_TARGETS delta_apply delta_gather delta_roundtrip checksum_list stub_rewrite crc32_paths)

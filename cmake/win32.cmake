@@ -1,6 +1,8 @@
 # Windows build: the patcher stub, the Win32 unit tests, the test robot and
 # the fake game executables, all PE32 for Wine.
-add_compile_options(-Wall -Wextra)
+# Warnings are errors in every build of the project's own code (googletest's
+# sources, built here too, are exempted in win32_tests.cmake).
+add_compile_options(-Wall -Wextra -Werror)
 set(WIN32_LINK_FLAGS -static -static-libgcc -static-libstdc++ -s
     -Wl,--disable-reloc-section -Wl,--disable-dynamicbase)
 
@@ -14,7 +16,7 @@ add_library(orvane_win32 STATIC ${PATCHER_WIN32_SOURCES})
 target_link_libraries(orvane_win32 PUBLIC orvane_core version comctl32)
 
 # The files the resource script pulls in whole, which the build does not scan for.
-set_source_files_properties(resources/patcher.rc PROPERTIES OBJECT_DEPENDS
+set_source_files_properties(${PATCHER_RESOURCE_SOURCES} PROPERTIES OBJECT_DEPENDS
   "${CMAKE_SOURCE_DIR}/resources/patcher.manifest;${CMAKE_SOURCE_DIR}/resources/orvane.ico;${CMAKE_SOURCE_DIR}/resources/progress.avi")
 
 add_executable(OrvanePatch WIN32 ${PATCHER_ENTRY_SOURCES})

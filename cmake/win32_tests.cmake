@@ -4,7 +4,10 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 option(ORVANE_WINE_UNIT_TESTS "Build the Win32 unit tests" ON)
 if(ORVANE_WINE_UNIT_TESTS AND EXISTS /usr/src/googletest/CMakeLists.txt)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  add_executable(wine_unit_tests ${WINE_TEST_SOURCES} resources/patcher.rc)
+  # googletest is not ours: its warnings are not errors here.
+  target_compile_options(gtest PRIVATE -Wno-error)
+  target_compile_options(gtest_main PRIVATE -Wno-error)
+  add_executable(wine_unit_tests ${WINE_TEST_SOURCES} ${PATCHER_RESOURCE_SOURCES})
   target_link_libraries(wine_unit_tests PRIVATE orvane_win32 gtest_main)
   target_link_options(wine_unit_tests PRIVATE -static -static-libgcc -static-libstdc++)
 endif()
@@ -14,7 +17,7 @@ target_link_options(robot PRIVATE -static -static-libgcc -static-libstdc++)
 target_link_libraries(robot PRIVATE user32 gdi32)
 
 # A simulated run of the progress window, for the screenshots.
-add_executable(progress_demo WIN32 tests/wine/progress_demo.cpp resources/patcher.rc)
+add_executable(progress_demo WIN32 tests/wine/progress_demo.cpp ${PATCHER_RESOURCE_SOURCES})
 target_link_libraries(progress_demo PRIVATE orvane_win32)
 target_link_options(progress_demo PRIVATE -mwindows -static -static-libgcc -static-libstdc++)
 
@@ -55,7 +58,7 @@ target_link_options(bench_address_space PRIVATE -static -static-libgcc -static-l
 add_executable(bench_address_space_laa tools/bench/address_space.cpp)
 target_link_options(bench_address_space_laa PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--large-address-aware)
 # What serving the progress window during a long rebuild costs (make bench).
-add_executable(bench_window_alive tools/bench/window_alive.cpp resources/patcher.rc)
+add_executable(bench_window_alive tools/bench/window_alive.cpp ${PATCHER_RESOURCE_SOURCES})
 target_link_libraries(bench_window_alive PRIVATE orvane_win32)
 target_link_options(bench_window_alive PRIVATE -static -static-libgcc -static-libstdc++)
 # Times the durable replace: a new file written and moved into place, with and

@@ -7,6 +7,11 @@ inline char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The same fold for the UTF-16 units of resource keys.
+inline char16_t asciiLower(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
 inline bool equalsIgnoringAsciiCase(const char* a, const char* b) {
     for (;; ++a, ++b) {
         if (asciiLower(*a) != asciiLower(*b)) return false;

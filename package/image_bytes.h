@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "package/little_endian.h"
+
 // Bounds-checked little-endian reads over a byte range. Offsets and lengths
 // come from the file itself, so every read is checked before it happens.
 class ImageBytes {
@@ -11,9 +13,7 @@ public:
     uint32_t size() const { return size_; }
     const uint8_t* base() const { return base_; }
 
-    bool holds(uint32_t offset, uint32_t length) const {
-        return offset <= size_ && length <= size_ - offset;
-    }
+    bool holds(uint32_t offset, uint32_t length) const { return offset <= size_ && length <= size_ - offset; }
     // Offset of a pointer into the range, or false when it lies outside.
     bool offsetOf(const uint8_t* p, uint32_t& offset) const {
         if (!base_ || p < base_ || p > base_ + size_) return false;
@@ -22,13 +22,12 @@ public:
     }
     bool u16(uint32_t offset, uint16_t& value) const {
         if (!holds(offset, 2)) return false;
-        value = static_cast<uint16_t>(base_[offset] | (base_[offset + 1] << 8));
+        value = loadLe16(base_ + offset);
         return true;
     }
     bool u32(uint32_t offset, uint32_t& value) const {
         if (!holds(offset, 4)) return false;
-        value = static_cast<uint32_t>(base_[offset]) | (static_cast<uint32_t>(base_[offset + 1]) << 8) |
-                (static_cast<uint32_t>(base_[offset + 2]) << 16) | (static_cast<uint32_t>(base_[offset + 3]) << 24);
+        value = loadLe32(base_ + offset);
         return true;
     }
     const uint8_t* at(uint32_t offset) const { return base_ + offset; }

@@ -27,6 +27,24 @@ bool sectionTable(const PackageDirectory& package, uint32_t& first, uint32_t& co
 
 }  // namespace
 
+PeHeadersResult readPeHeaders(const ImageBytes& bytes, PeHeaders& headers) {
+    headers = PeHeaders();
+    uint16_t magic;
+    if (!bytes.u16(0, magic) || magic != 0x5A4D) return PeHeadersResult::NoMzHeader;
+    uint32_t nt, signature;
+    if (!bytes.u32(60, nt) || !bytes.u32(nt, signature) || signature != 0x00004550 ||
+        !bytes.u16(nt + 6, headers.sectionCount) || !bytes.u16(nt + 20, headers.optionalHeaderSize) ||
+        !bytes.u16(nt + 24, headers.optionalMagic))
+        return PeHeadersResult::NoPeHeader;
+    headers.ntHeaders = nt;
+    return PeHeadersResult::Read;
+}
+
+bool readPeSection(const ImageBytes& bytes, uint32_t header, PeSection& section) {
+    return bytes.u32(header + 8, section.virtualSize) && bytes.u32(header + 12, section.virtualAddress) &&
+           bytes.u32(header + 16, section.rawSize) && bytes.u32(header + 20, section.rawData);
+}
+
 const char* packageOpenMessage(PackageOpenResult result) {
     switch (result) {
         case PackageOpenResult::Opened: return "";
@@ -66,9 +84,9 @@ bool findSectionByRva(uint32_t rva, const PackageDirectory& package, uint32_t& s
     ImageBytes bytes(package.imageBase, package.imageSize);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t header = first + i * kSectionHeaderSize;
-        uint32_t virtualSize, virtualAddress;
-        if (!bytes.u32(header + 8, virtualSize) || !bytes.u32(header + 12, virtualAddress)) return false;
-        if (rva >= virtualAddress && rva - virtualAddress < virtualSize) {
+        PeSection section;
+        if (!readPeSection(bytes, header, section)) return false;
+        if (rva >= section.virtualAddress && rva - section.virtualAddress < section.virtualSize) {
             sectionHeaderOffset = header;
             return true;
         }
@@ -84,14 +102,12 @@ const uint8_t* rvaRangeToPointer(uint32_t rva, uint32_t length, const PackageDir
     uint32_t header;
     if (!findSectionByRva(rva, package, header)) return nullptr;
     ImageBytes bytes(package.imageBase, package.imageSize);
-    uint32_t virtualAddress, rawSize, rawData;
-    if (!bytes.u32(header + 12, virtualAddress) || !bytes.u32(header + 16, rawSize) ||
-        !bytes.u32(header + 20, rawData))
-        return nullptr;
+    PeSection section;
+    if (!readPeSection(bytes, header, section)) return nullptr;
     // Past the raw data the section is zero-filled memory, not file bytes.
-    uint32_t inSection = rva - virtualAddress;
-    if (inSection > rawSize || rawSize - inSection < length) return nullptr;
-    uint64_t offset = static_cast<uint64_t>(rawData) + inSection;
+    uint32_t inSection = rva - section.virtualAddress;
+    if (inSection > section.rawSize || section.rawSize - inSection < length) return nullptr;
+    uint64_t offset = static_cast<uint64_t>(section.rawData) + inSection;
     if (offset > bytes.size() || bytes.size() - offset < length || offset == bytes.size()) return nullptr;
     return bytes.at(static_cast<uint32_t>(offset));
 }
@@ -102,14 +118,12 @@ PackageOpenResult locatePackage(const uint8_t* image, uint32_t imageSize, Packag
     package.names = nullptr;  // an index belongs to the view it was built over
     ImageBytes bytes(image, package.imageSize);
 
-    uint16_t magic;
-    if (!bytes.u16(0, magic) || magic != 0x5A4D) return PackageOpenResult::UnrecognizedFormat;
-
-    uint32_t lfanew, signature;
-    if (!bytes.u32(60, lfanew) || !bytes.holds(lfanew, kNtHeadersSize) || !bytes.u32(lfanew, signature) ||
-        signature != 0x00004550)
+    PeHeaders headers;
+    PeHeadersResult read = readPeHeaders(bytes, headers);
+    if (read == PeHeadersResult::NoMzHeader) return PackageOpenResult::UnrecognizedFormat;
+    if (read != PeHeadersResult::Read || !bytes.holds(headers.ntHeaders, kNtHeadersSize))
         return PackageOpenResult::InvalidExe;
-    package.ntHeaders = bytes.at(lfanew);
+    package.ntHeaders = bytes.at(headers.ntHeaders);
 
     const uint8_t* section = findSectionByName(".rsrc", package);
     if (!section) return PackageOpenResult::NoResourceSection;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "package/image_bytes.h"
 #include "package/package_directory.h"
 
 // Reading the PE32 headers of a mapped image file, by file offsets.
@@ -8,6 +9,28 @@ constexpr uint32_t kNtHeadersSize = 248;  // signature, file header, PE32 option
 constexpr uint32_t kFileHeaderEnd = 24;   // signature and file header; the optional header follows
 constexpr uint32_t kSectionHeaderSize = 40;
 constexpr uint32_t kRawDataResourceType = 10;
+
+// The first steps of every walk over a PE file: the MZ header, the PE
+// signature where it points and the file header's counts.
+struct PeHeaders {
+    uint32_t ntHeaders = 0;  // file offset of "PE\0\0"
+    uint16_t sectionCount = 0;
+    uint16_t optionalHeaderSize = 0;
+    uint16_t optionalMagic = 0;  // 0x10B for PE32, 0x20B for PE32+
+    uint32_t optionalHeader() const { return ntHeaders + kFileHeaderEnd; }
+};
+
+enum class PeHeadersResult { Read, NoMzHeader, NoPeHeader };
+
+// Reads the headers as far as the optional header's magic. Callers that go on
+// to read the whole NT headers check that they lie inside the image.
+PeHeadersResult readPeHeaders(const ImageBytes& bytes, PeHeaders& headers);
+
+// The placement fields of one section header (at file offset `header`).
+struct PeSection {
+    uint32_t virtualSize = 0, virtualAddress = 0, rawSize = 0, rawData = 0;
+};
+bool readPeSection(const ImageBytes& bytes, uint32_t header, PeSection& section);
 
 enum class PackageOpenResult {
     Opened,

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "package/little_endian.h"
+
 enum DeltaKind : uint8_t {
     DeltaKindBuild = 0,         // build the new file; the old file may be absent
     DeltaKindBuildFromOld = 1,  // build the new file; an unreadable old file is only a warning
@@ -26,16 +28,11 @@ struct ByteRange {
 // moves `pos` past it. A field that does not fit reads as 0 and consumes nothing.
 inline int32_t readDeltaField(ByteRange range, size_t& pos) {
     if (pos > range.size || range.size - pos < kDeltaFieldSize) return 0;
-    const uint8_t* p = range.bytes + pos;
-    uint32_t value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    uint32_t value = loadLe32(range.bytes + pos);
     pos += kDeltaFieldSize;
     return int32_t(value);
 }
 
 inline void storeDeltaField(uint8_t* out, int32_t value) {
-    uint32_t v = uint32_t(value);
-    out[0] = uint8_t(v);
-    out[1] = uint8_t(v >> 8);
-    out[2] = uint8_t(v >> 16);
-    out[3] = uint8_t(v >> 24);
+    storeLe32(out, uint32_t(value));
 }

@@ -1,5 +1,6 @@
 #include "verify/checksum_list.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "package/ascii_case.h"
@@ -19,6 +20,10 @@ int hexDigitValue(char c) {
 }
 
 }  // namespace
+
+void checksumListName(char* buffer, size_t capacity, int major, int minor) {
+    if (capacity) std::snprintf(buffer, capacity, "crc\\%d.%02d\\crc.crc", major, minor);
+}
 
 uint32_t readHexValue(const char*& cursor) {
     const char* p = cursor;

@@ -11,6 +11,10 @@
 
 #include "verify/value_array.h"
 
+// The package entry that holds the list of a version: "crc\1.05\crc.crc"
+// (entry names are looked up ignoring case), cut to `capacity`.
+void checksumListName(char* buffer, size_t capacity, int major, int minor);
+
 constexpr size_t kChecksumLineSize = 1024;  // lines hold at most 1023 characters
 
 struct ChecksumEntry {

@@ -4,12 +4,6 @@
 
 namespace {
 
-uint32_t tableValue(uint32_t index) {
-    uint32_t value = index << 24;
-    for (int bit = 0; bit < 8; ++bit) value = (value & 0x80000000u) ? (value << 1) ^ kCrc32Polynomial : value << 1;
-    return value;
-}
-
 using UpdateFunction = uint32_t (*)(uint32_t, const uint8_t*, size_t);
 
 UpdateFunction updateFunctionFor(Crc32Path path) {
@@ -28,8 +22,8 @@ UpdateFunction updateFunctionFor(Crc32Path path) {
 
 }  // namespace
 
-Crc32::Crc32() {
-    for (uint32_t i = 0; i < 256; ++i) table_[i] = tableValue(i);
+uint32_t Crc32::tableEntry(int index) const {
+    return crc32ByteTable()[index & 0xFF];
 }
 
 uint32_t Crc32::compute(const uint8_t* bytes, int32_t length) const {
@@ -38,16 +32,16 @@ uint32_t Crc32::compute(const uint8_t* bytes, int32_t length) const {
 }
 
 uint32_t crc32UpdateByTable(uint32_t crc, const uint8_t* bytes, size_t size) {
-    static const Crc32 reference;
+    const uint32_t* table = crc32ByteTable();
     uint32_t reg = ~crc;
-    for (size_t i = 0; i < size; ++i) reg = (reg << 8) ^ reference.tableEntry(int((reg >> 24) ^ bytes[i]));
+    for (size_t i = 0; i < size; ++i) reg = (reg << 8) ^ table[(reg >> 24) ^ bytes[i]];
     return ~reg;
 }
 
 Crc32Path crc32ActivePath() {
     static const Crc32Path path = crc32WideFoldingAvailable() ? Crc32Path::foldedWide
-                                  : crc32FoldingAvailable()     ? Crc32Path::folded
-                                                                : Crc32Path::sliced;
+                                  : crc32FoldingAvailable()   ? Crc32Path::folded
+                                                              : Crc32Path::sliced;
     return path;
 }
 

@@ -12,12 +12,8 @@ uint32_t crc32Update(uint32_t crc, const uint8_t* bytes, size_t size);
 
 class Crc32 {
 public:
-    // Fills the 256-entry table (one lookup per byte, the reference rule).
-    Crc32();
     // The CRC-32 of the bytes; a length of 0 or less gives 0.
     uint32_t compute(const uint8_t* bytes, int32_t length) const;
-    uint32_t tableEntry(int index) const { return table_[index & 0xFF]; }
-
-private:
-    uint32_t table_[256];
+    // An entry of the byte table (one lookup per byte, the reference rule).
+    uint32_t tableEntry(int index) const;
 };

@@ -8,6 +8,11 @@
 // The generator polynomial without its x^32 term.
 constexpr uint32_t kCrc32Polynomial = 0x04C11DB7;
 
+// The one byte table, built by the compiler: entry b is the register after
+// byte b is shifted through it. The sliced path's first table; the reference
+// path and Crc32::tableEntry read it too.
+const uint32_t* crc32ByteTable();
+
 // One table lookup per byte: the reference the others are checked against.
 uint32_t crc32UpdateByTable(uint32_t crc, const uint8_t* bytes, size_t size);
 

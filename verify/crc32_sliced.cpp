@@ -32,6 +32,10 @@ inline uint32_t bigEndian32(const uint8_t* p) {
 
 }  // namespace
 
+const uint32_t* crc32ByteTable() {
+    return kSlices.t[0];
+}
+
 uint32_t crc32UpdateSliced(uint32_t crc, const uint8_t* bytes, size_t size) {
     const auto& t = kSlices.t;
     uint32_t reg = ~crc;

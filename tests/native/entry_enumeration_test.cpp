@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/patch_context.h"
+#include "package/little_endian.h"
 #include "package/package_directory.h"
 
 namespace {
@@ -51,14 +52,8 @@ struct CraftedDirectory {
         package.imageSize = static_cast<uint32_t>(bytes.size());
     }
 
-    void put16(uint32_t at, uint16_t v) {
-        bytes[at] = static_cast<uint8_t>(v);
-        bytes[at + 1] = static_cast<uint8_t>(v >> 8);
-    }
-    void put32(uint32_t at, uint32_t v) {
-        put16(at, static_cast<uint16_t>(v));
-        put16(at + 2, static_cast<uint16_t>(v >> 16));
-    }
+    void put16(uint32_t at, uint16_t v) { storeLe16(bytes, at, v); }
+    void put32(uint32_t at, uint32_t v) { storeLe32(bytes, at, v); }
 
     std::vector<uint8_t> bytes;
     PackageDirectory package;
@@ -98,11 +93,13 @@ TEST(EnumerateEntries, VisitsNamedEntriesInDirectoryOrder) {
         bool expectedResult;
         std::vector<std::string> expectedNames;
     } cases[] = {
-        {0, true,
+        {0,
+         true,
          {"1.85-1.91\\DATA\\A.BIN.UPD", "ALL\\RES\\BIN\\CONFIG.BIN", "CRC\\1.85\\CRC.CRC", "VERSION\\VERSION.TXT"}},
         {3, false, {"1.85-1.91\\DATA\\A.BIN.UPD", "ALL\\RES\\BIN\\CONFIG.BIN", "CRC\\1.85\\CRC.CRC"}},
         {1, false, {"1.85-1.91\\DATA\\A.BIN.UPD"}},
-        {4, false,
+        {4,
+         false,
          {"1.85-1.91\\DATA\\A.BIN.UPD", "ALL\\RES\\BIN\\CONFIG.BIN", "CRC\\1.85\\CRC.CRC", "VERSION\\VERSION.TXT"}},
     };
     CraftedDirectory directory(kMixedEntries);

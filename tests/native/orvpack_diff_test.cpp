@@ -14,6 +14,8 @@
 #include <map>
 #include <set>
 
+#include "app/gating.h"
+#include "package/ascii_case.h"
 #include "patch/delta_apply.h"
 #include "tests/native/delta_test_support.h"
 #include "tests/native/orvpack_runner.h"
@@ -21,6 +23,7 @@
 #include "tools/orvpack/patch_file.h"
 #include "tools/orvpack/version_resource.h"
 #include "tools/orvpack/version_text.h"
+#include "verify/checksum_list.h"
 #include "verify/crc32.h"
 
 namespace fs = std::filesystem;
@@ -70,46 +73,43 @@ std::string build(const ScratchFolder& dir, const std::string& package, const st
     return dir / exe;
 }
 
-struct ListLine {
-    bool optional = false;
-    uint32_t value = 0;
-};
+// The package entry of a version's checksum list, named as the patcher names it.
+std::string listEntryName(const std::string& version) {
+    char name[64];
+    VersionNumber number = parseVersionText(version.c_str());
+    checksumListName(name, sizeof name, versionMajor(number), versionMinor(number));
+    return name;
+}
 
-// A checksum list by lower-case name, as the patcher reads it.
-std::map<std::string, ListLine> listLines(const std::string& list) {
-    std::map<std::string, ListLine> lines;
-    size_t start = 0;
-    for (size_t lf; (lf = list.find('\n', start)) != std::string::npos; start = lf + 1) {
-        std::string line = list.substr(start, lf - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        ListLine parsed;
-        parsed.optional = !line.empty() && line[0] == '+';
-        size_t start = parsed.optional ? 1 : 0;
-        bool quoted = line[start] == '"';
-        size_t end = quoted ? line.find('"', start + 1) : line.find(' ');
-        std::string name = line.substr(start + quoted, end - start - quoted);
-        parsed.value = uint32_t(std::stoul(line.substr(end + 1 + quoted), nullptr, 16));
-        lines.emplace(lower(name), parsed);
-    }
-    return lines;
+// The names a checksum list holds, in lower case, as the patcher's reader finds them.
+std::set<std::string> listNames(const std::string& list) {
+    std::set<std::string> names;
+    ChecksumListReader reader(list.data(), list.size());
+    ChecksumEntry line;
+    while (reader.next(line)) names.insert(lower(line.name));
+    return names;
 }
 
 // Whether a game's file is as a version's list has it: a named file matches
 // (or is absent on an optional line); a file the list does not name is absent.
-bool versionHas(const std::map<std::string, ListLine>& lines, const std::string& name, const Game& game) {
+// The first line that names the file decides, as in the patcher.
+bool versionHas(const std::string& list, const std::string& name, const Game& game) {
     auto it = game.find(name);
     bool absent = it == game.end() || it->second.empty();
-    auto line = lines.find(name);
-    if (line == lines.end()) return absent;
-    if (absent) return line->second.optional;
-    const std::string& bytes = it->second;
-    return crc32Update(0, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) == line->second.value;
+    ChecksumListReader reader(list.data(), list.size());
+    ChecksumEntry line;
+    while (reader.next(line)) {
+        if (!equalsIgnoringAsciiCase(line.name, name.c_str())) continue;
+        if (absent) return line.optional;
+        const std::string& bytes = it->second;
+        return entryAccepts(line, crc32Update(0, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    }
+    return absent;
 }
 
 bool crcListAccepts(const std::string& list, const Game& game, std::string& why) {
-    std::map<std::string, ListLine> lines = listLines(list);
-    for (auto& [name, line] : lines)
-        if (!versionHas(lines, name, game)) {
+    for (const std::string& name : listNames(list))
+        if (!versionHas(list, name, game)) {
             why = name + (game.count(name) ? " differs" : " missing");
             return false;
         }
@@ -132,7 +132,8 @@ bool runPatch(const PatchFile& patch, const std::string& installed, Game& game, 
     std::string target = patch.text("VERSION\\VERSION.TXT");
     std::string required = patch.text("VERSION\\REQUIRED_FOR_PATCH.TXT");
     if (patch.text("VERSION\\ISPATCH.TXT") != "1" ||
-        !patchAccepts(installed, target, required.empty() ? 0 : parseVersionText(required.c_str()))) {
+        gatePatchText(target.c_str(), required.empty() ? 0 : parseVersionText(required.c_str()), installed.c_str())
+                .verdict != GateVerdict::Accepted) {
         why = "refused by gating";
         return false;
     }
@@ -142,12 +143,14 @@ bool runPatch(const PatchFile& patch, const std::string& installed, Game& game, 
             if (!strcasecmp(e.name.c_str(), name.c_str())) return &e;
         return nullptr;
     };
-    const PatchEntry* list = entry("CRC\\" + installed + "\\CRC.CRC");
+    auto listOf = [&](const std::string& version) { return entry(listEntryName(version)); };
+    const PatchEntry* list = listOf(installed);
     if (!list || !crcListAccepts(entryText(*list), game, why)) {
         why = "installed game not accepted: " + why;
         return false;
     }
-    for (VersionNumber step : versionStepsRun(parseVersionText(installed.c_str()), parseVersionText(target.c_str()))) {
+    bool stepsRun = forEachVersionStep(parseVersionText(installed.c_str()), parseVersionText(target.c_str()),
+                                       [&](VersionNumber step) {
         std::string prefix = versionText(step) + "-";
         for (const PatchEntry& e : entries) {
             if (strncasecmp(e.name.c_str(), prefix.c_str(), prefix.size()) != 0) continue;
@@ -174,13 +177,15 @@ bool runPatch(const PatchFile& patch, const std::string& installed, Game& game, 
             }
             if (afterEntry) afterEntry(e.name, game);
         }
-    }
+        return true;
+    });
+    if (!stepsRun) return false;
     for (const PatchEntry& e : entries)
         if (!strncasecmp(e.name.c_str(), "ALL\\", 4)) {
             game[lower(e.name.substr(4))] = entryText(e);
             if (afterEntry) afterEntry(e.name, game);
         }
-    const PatchEntry* newList = entry("CRC\\" + target + "\\CRC.CRC");
+    const PatchEntry* newList = listOf(target);
     if (!newList || !crcListAccepts(entryText(*newList), game, why)) {
         why = "patched game not accepted: " + why;
         return false;
@@ -420,21 +425,20 @@ TEST(OrvpackDiff, VersionStepsBringEveryOlderGameToTheNewOne) {
 
     // The list of every version of the chain, each naming every file of its version.
     for (const char* version : versions) {
-        std::map<std::string, ListLine> lines =
-            listLines(readFile(dir / ("pkg/CRC/" + std::string(version) + "/CRC.CRC")));
-        EXPECT_EQ(gameOf(dir / version).size(), lines.size()) << version;
+        std::string list = readFile(dir / ("pkg/CRC/" + std::string(version) + "/CRC.CRC"));
+        EXPECT_EQ(gameOf(dir / version).size(), listNames(list).size()) << version;
         for (auto& [name, bytes] : gameOf(dir / version))
-            EXPECT_TRUE(versionHas(lines, name, gameOf(dir / version))) << name;
+            EXPECT_TRUE(versionHas(list, name, gameOf(dir / version))) << name;
     }
 
     PatchFile patch;
     std::string error;
     ASSERT_TRUE(patch.open(build(dir, "pkg", "patch.exe"), error)) << error;
-    std::vector<std::map<std::string, ListLine>> lists;
+    std::vector<std::string> lists;
     for (const char* version : versions)
         for (const PatchEntry& e : patch.entries())
-            if (!strcasecmp(e.name.c_str(), ("CRC\\" + std::string(version) + "\\CRC.CRC").c_str()))
-                lists.push_back(listLines(entryText(e)));
+            if (!strcasecmp(e.name.c_str(), listEntryName(version).c_str()))
+                lists.push_back(entryText(e));
     ASSERT_EQ(3u, lists.size());
     for (size_t from : {0, 1}) {
         const std::string installed = versions[from];
@@ -444,7 +448,7 @@ TEST(OrvpackDiff, VersionStepsBringEveryOlderGameToTheNewOne) {
             ++states;
             std::set<std::string> names;
             for (size_t v = from; v < lists.size(); ++v)
-                for (auto& [name, line] : lists[v]) names.insert(name);
+                for (const std::string& name : listNames(lists[v])) names.insert(name);
             for (const std::string& name : names) {
                 bool someVersion = false;
                 for (size_t v = from; v < lists.size(); ++v)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "package/package_directory.h"
+#include "verify/checksum_list.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ TEST(VersionTextForms, FormatsMajorAndTwoDigitMinor) {
         EXPECT_STREQ(buffer, c.stepPrefix);
         formatChecksumListName(buffer, sizeof buffer, c.major, c.minor);
         EXPECT_STREQ(buffer, c.listName);
+        checksumListName(buffer, sizeof buffer, c.major, c.minor);
+        EXPECT_STREQ(buffer, c.listName);
     }
 }
 
@@ -38,6 +41,10 @@ TEST(VersionTextForms, CutsToTheBuffer) {
     char buffer[8];
     std::memset(buffer, 'x', sizeof buffer);
     formatChecksumListName(buffer, 6, 1, 91);
+    EXPECT_STREQ(buffer, "crc\\1");
+    EXPECT_EQ(buffer[6], 'x');
+    std::memset(buffer, 'x', sizeof buffer);
+    checksumListName(buffer, 6, 1, 91);
     EXPECT_STREQ(buffer, "crc\\1");
     EXPECT_EQ(buffer[6], 'x');
 }

@@ -2,24 +2,18 @@
 
 #include <cstring>
 
-namespace {
+#include "package/little_endian.h"
 
-void put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+namespace {
 
 void putSection(std::vector<uint8_t>& image, int index, const std::string& name, uint32_t virtualSize,
                 uint32_t virtualAddress, uint32_t rawSize, uint32_t rawData) {
     size_t header = kTestSectionTable + 40 * index;
     std::memcpy(&image[header], name.data(), name.size() < 8 ? name.size() : 8);
-    put32(image, header + 8, virtualSize);
-    put32(image, header + 12, virtualAddress);
-    put32(image, header + 16, rawSize);
-    put32(image, header + 20, rawData);
+    storeLe32(image, header + 8, virtualSize);
+    storeLe32(image, header + 12, virtualAddress);
+    storeLe32(image, header + 16, rawSize);
+    storeLe32(image, header + 20, rawData);
 }
 
 // One node of a version block: length, value length, type, key, value, children.
@@ -34,9 +28,9 @@ std::vector<uint8_t> versionNode(const std::string& key, const std::vector<uint8
         while (node.size() % 4) node.push_back(0);
         node.insert(node.end(), child.begin(), child.end());
     }
-    put16(node, 0, uint32_t(node.size()));
-    put16(node, 2, uint32_t(text ? value.size() / 2 : value.size()));
-    put16(node, 4, text ? 1 : 0);
+    storeLe16(node, 0, uint32_t(node.size()));
+    storeLe16(node, 2, uint32_t(text ? value.size() / 2 : value.size()));
+    storeLe16(node, 4, text ? 1 : 0);
     return node;
 }
 
@@ -60,7 +54,7 @@ ResourceItem dataEntry(const std::string& name, const std::string& text, uint16_
 
 ResourceItem versionResource(const std::string& fileVersion, const std::string& block) {
     std::vector<uint8_t> fixed(52, 0);
-    put32(fixed, 0, 0xFEEF04BD);
+    storeLe32(fixed, 0, 0xFEEF04BD);
     std::vector<uint8_t> strings =
         versionNode("StringFileInfo", {}, true,
                     {versionNode(block, {}, true,
@@ -81,19 +75,19 @@ std::vector<uint8_t> buildTestImage(const std::vector<ResourceItem>& items, cons
     std::vector<uint8_t> image(resourceAt + section.size(), 0);
     image[0] = 'M';
     image[1] = 'Z';
-    put32(image, 60, kTestNtHeaders);
+    storeLe32(image, 60, kTestNtHeaders);
     std::memcpy(&image[kTestNtHeaders], "PE\0\0", 4);
-    put16(image, kTestNtHeaders + 4, 0x14C);  // i386
-    put16(image, kTestNtHeaders + 6, 2);      // sections
-    put16(image, kTestNtHeaders + 20, 224);   // PE32 optional header
-    put16(image, kTestOptionalHeader, 0x10B);
-    put32(image, kTestOptionalHeader + 32, 0x1000 > align ? 0x1000 : align);  // SectionAlignment
-    put32(image, kTestOptionalHeader + 36, align);                            // FileAlignment
-    put32(image, kTestOptionalHeader + 56, options.resourceRva + 0x1000);     // SizeOfImage
-    put32(image, kTestOptionalHeader + 60, align);                            // SizeOfHeaders
-    put32(image, kTestOptionalHeader + 92, 16);                               // data directories
-    put32(image, kTestOptionalHeader + 96 + 16, options.resourceRva);
-    put32(image, kTestOptionalHeader + 96 + 20, static_cast<uint32_t>(section.size()));
+    storeLe16(image, kTestNtHeaders + 4, 0x14C);  // i386
+    storeLe16(image, kTestNtHeaders + 6, 2);      // sections
+    storeLe16(image, kTestNtHeaders + 20, 224);   // PE32 optional header
+    storeLe16(image, kTestOptionalHeader, 0x10B);
+    storeLe32(image, kTestOptionalHeader + 32, 0x1000 > align ? 0x1000 : align);  // SectionAlignment
+    storeLe32(image, kTestOptionalHeader + 36, align);                            // FileAlignment
+    storeLe32(image, kTestOptionalHeader + 56, options.resourceRva + 0x1000);     // SizeOfImage
+    storeLe32(image, kTestOptionalHeader + 60, align);                            // SizeOfHeaders
+    storeLe32(image, kTestOptionalHeader + 92, 16);                               // data directories
+    storeLe32(image, kTestOptionalHeader + 96 + 16, options.resourceRva);
+    storeLe32(image, kTestOptionalHeader + 96 + 20, static_cast<uint32_t>(section.size()));
     // The code section takes 0x2000 bytes of memory but one alignment unit of file.
     putSection(image, 0, ".text", 0x2000, 0x1000, align, align);
     putSection(image, 1, options.resourceSectionName, static_cast<uint32_t>(section.size()), options.resourceRva,

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "package/little_endian.h"
 #include "patch/delta_apply.h"
 #include "tests/native/delta_test_support.h"
 #include "tools/orvpack/resource_tree.h"
@@ -247,16 +248,13 @@ TEST_F(SampleGame, GameExecutablesNameTheirVersions) {
         Bytes image = readAll(game(version) / "OrvaneEmberline.exe");
         ASSERT_GT(image.size(), 0x200u);
         ASSERT_EQ('M', image[0]);
-        uint32_t nt = uint32_t(image[60]) | uint32_t(image[61]) << 8;
+        uint32_t nt = loadLe16(&image[60]);
         ASSERT_EQ(0, std::memcmp(&image[nt], "PE\0\0", 4));
         // The last section is the resources; read them as the loader would.
-        uint16_t sections = uint16_t(image[nt + 6] | image[nt + 7] << 8);
+        uint16_t sections = loadLe16(&image[nt + 6]);
         size_t header = nt + 248 + 40 * (sections - 1);
         ASSERT_EQ(0, std::memcmp(&image[header], ".rsrc", 5));
-        auto field = [&](size_t at) {
-            return uint32_t(image[at]) | uint32_t(image[at + 1]) << 8 | uint32_t(image[at + 2]) << 16 |
-                   uint32_t(image[at + 3]) << 24;
-        };
+        auto field = [&](size_t at) { return loadLe32(&image[at]); };
         uint32_t rva = field(header + 12), size = field(header + 8), offset = field(header + 20);
         ASSERT_LE(size_t(offset) + size, image.size());
         std::vector<ResourceItem> items;

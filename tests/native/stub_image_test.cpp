@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "package/little_endian.h"
 #include "package/pe_image.h"
 #include "package/resource_directory.h"
 #include "tests/native/pe_image_builder.h"
@@ -16,14 +17,13 @@ namespace {
 using Image = std::vector<uint8_t>;
 
 uint32_t get32(const Image& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    return loadLe32(b.data() + at);
 }
 void set32(Image& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    storeLe32(b, at, v);
 }
 void set16(Image& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
+    storeLe16(b, at, v);
 }
 
 constexpr size_t kText = kTestSectionTable;

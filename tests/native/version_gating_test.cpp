@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "app/gating.h"
 #include "package/pe_image.h"
 #include "tests/native/pe_image_builder.h"
+#include "tools/orvpack/version_text.h"
 
 namespace {
 
@@ -79,7 +81,41 @@ TEST(Gating, PatchPackages) {
         if (c.verdict == GateVerdict::InstalledTooOld) {
             EXPECT_EQ(c.required, d.required);
         }
+        // The form orvpack asks in decides alike.
+        GateDecision t = gatePatchText(c.packageText, c.requiredForPatch, c.installedText);
+        EXPECT_EQ(c.verdict, t.verdict) << c.packageText << " over " << c.installedText;
+        EXPECT_EQ(c.alreadyAtVersion, t.alreadyAtVersion) << c.packageText << " over " << c.installedText;
+        EXPECT_EQ(d.required, t.required) << c.packageText << " over " << c.installedText;
     }
+}
+
+TEST(Gating, VersionStepsStayInTheInstalledMajor) {
+    struct Case {
+        const char* installed;
+        const char* target;
+        std::vector<VersionNumber> steps;
+    } cases[] = {
+        {"1.85", "1.91", {185, 186, 187, 188, 189, 190}},
+        {"1.90", "1.91", {190}},
+        {"1.91", "1.91", {}},
+        {"1.92", "1.91", {}},
+        {"1.85", "2.01", {}},        // the target's minor is below the installed one
+        {"1.85", "2.90", {185, 186, 187, 188, 189}},  // steps keep the installed major
+        {"0.98", "1.00", {}},
+    };
+    for (const Case& c : cases) {
+        VersionNumber installed = parseVersionText(c.installed), target = parseVersionText(c.target);
+        std::vector<VersionNumber> walked;
+        EXPECT_TRUE(forEachVersionStep(installed, target, [&](VersionNumber step) {
+            walked.push_back(step);
+            return true;
+        }));
+        EXPECT_EQ(c.steps, walked) << c.installed << " to " << c.target;
+        EXPECT_EQ(c.steps, versionStepsRun(installed, target)) << c.installed << " to " << c.target;
+    }
+    int calls = 0;
+    EXPECT_FALSE(forEachVersionStep(185, 191, [&](VersionNumber) { return ++calls < 2; }));
+    EXPECT_EQ(2, calls) << "a false from the action stops the walk";
 }
 
 TEST(Gating, AddonPackages) {

@@ -5,13 +5,14 @@
 
 #include <vector>
 
-namespace {
+#include "package/ascii_case.h"
 
-std::string lowerCase(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
+std::string asciiLowerCase(std::string text) {
+    for (char& c : text) c = asciiLower(c);
+    return text;
 }
+
+namespace {
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -29,7 +30,7 @@ const std::multimap<std::string, std::string>& CaseFolder::listing(const std::st
     if (it != listings_.end()) return it->second;
     std::multimap<std::string, std::string>& names = listings_[folder];
     if (DIR* dir = ::opendir(folder.c_str())) {
-        while (struct dirent* entry = ::readdir(dir)) names.emplace(lowerCase(entry->d_name), entry->d_name);
+        while (struct dirent* entry = ::readdir(dir)) names.emplace(asciiLowerCase(entry->d_name), entry->d_name);
         ::closedir(dir);
     }
     return names;
@@ -60,7 +61,7 @@ bool CaseFolder::find(const std::string& relative, std::string& path) {
             continue;
         }
         const auto& names = listing(at);
-        auto range = names.equal_range(lowerCase(p));
+        auto range = names.equal_range(asciiLowerCase(p));
         if (range.first == range.second) return false;
         std::string chosen = range.first->second;
         for (auto it = range.first; it != range.second; ++it)

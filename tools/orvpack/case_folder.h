@@ -5,6 +5,10 @@
 #include <map>
 #include <string>
 
+// `text` with its ASCII letters in lower case (asciiLower), the key under
+// which Windows names that differ only in case meet.
+std::string asciiLowerCase(std::string text);
+
 class CaseFolder {
 public:
     explicit CaseFolder(const std::string& root);

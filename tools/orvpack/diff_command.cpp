@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gating.h"
 #include "tools/orvpack/command_support.h"
 #include "tools/orvpack/commands.h"
 #include "tools/orvpack/diff_writer.h"
@@ -121,7 +122,8 @@ int runDiffCommand(int argc, char** argv) {
     const std::string toText = versionText(last.version);
     for (size_t i = 0; i + 1 < folders.size(); ++i) {
         std::string fromText = versionText(folders[i].version);
-        if (folders[i].version >= last.version || !patchAccepts(fromText, toText, 0))
+        if (folders[i].version >= last.version ||
+            gatePatchText(toText.c_str(), 0, fromText.c_str()).verdict != GateVerdict::Accepted)
             return usageError(cmd, "--from " + fromText + " is not older than --to " + toText, diffUsage());
         if (required > folders[i].version)
             return usageError(cmd, "--requires " + versionText(required) + " would refuse games at " + fromText,

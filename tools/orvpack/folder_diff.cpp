@@ -4,19 +4,13 @@
 
 #include <strings.h>
 
+#include "tools/orvpack/case_folder.h"
 #include "tools/orvpack/game_version_check.h"
 #include "tools/orvpack/package_folder.h"
 #include "tools/orvpack/version_text.h"
 #include "tools/orvpack/windows_name.h"
 
 namespace {
-
-std::string lowerCase(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
 
 // A name that every entry of the file and its checksum-list line can carry.
 bool checkName(const FolderFile& file, std::string& error) {
@@ -76,7 +70,7 @@ bool planDiff(const std::vector<VersionFolder>& folders, DiffPlan& plan, std::st
         const std::vector<FolderFile>& files = folders[f].files;
         for (size_t i = 0; i < files.size(); ++i) {
             if (!checkName(files[i], error)) return false;
-            std::string key = lowerCase(files[i].relative);
+            std::string key = asciiLowerCase(files[i].relative);
             auto it = byKey.find(key);
             if (it == byKey.end()) {
                 it = byKey.emplace(key, plan.files.size()).first;

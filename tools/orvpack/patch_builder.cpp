@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "package/little_endian.h"
 #include "tools/orvpack/authenticode.h"
 #include "tools/orvpack/file_checks.h"
 #include "tools/orvpack/package_check.h"
@@ -194,7 +195,8 @@ BuildOutcome buildPatch(const BuildRequest& request) {
         return refuse(BuildStatus::failed, error == "write failed" ? out.writeError() : error);
     }
     progress.finish();
-    uint8_t field[4] = {uint8_t(checksum), uint8_t(checksum >> 8), uint8_t(checksum >> 16), uint8_t(checksum >> 24)};
+    uint8_t field[4];
+    storeLe32(field, checksum);
     if (!out.writeAt(plan.checksumAt, field, 4) || !out.flush()) return refuse(BuildStatus::failed, out.writeError());
     if (!readBack(out.temporaryPath(), entries, plan, error))
         return refuse(BuildStatus::failed, request.output + ": " + error);

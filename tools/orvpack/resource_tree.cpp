@@ -5,6 +5,7 @@
 #include <set>
 
 #include "package/image_bytes.h"
+#include "package/little_endian.h"
 
 namespace {
 
@@ -19,13 +20,6 @@ bool keyLess(const ResourceKey& a, const ResourceKey& b) {
     return a.id < b.id;
 }
 
-void put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 uint64_t align(uint64_t v, uint64_t a) {
     return (v + a - 1) / a * a;
 }
@@ -103,31 +97,31 @@ ResourceLayout layoutResourceSection(const std::vector<ResourceShape>& shapes, u
 
     std::vector<uint8_t>& out = layout.head;
     for (const auto& s : stringOffsets) {
-        put16(out, s.second, static_cast<uint32_t>(s.first.size()));
-        for (size_t c = 0; c < s.first.size(); ++c) put16(out, s.second + 2 + 2 * c, s.first[c]);
+        storeLe16(out, s.second, static_cast<uint32_t>(s.first.size()));
+        for (size_t c = 0; c < s.first.size(); ++c) storeLe16(out, s.second + 2 + 2 * c, s.first[c]);
     }
     for (const Directory& d : dirs) {
         uint32_t named = 0;
         for (const ResourceKey& k : d.keys) named += k.isName ? 1 : 0;
-        put16(out, d.offset + 12, named);
-        put16(out, d.offset + 14, static_cast<uint32_t>(d.keys.size()) - named);
+        storeLe16(out, d.offset + 12, named);
+        storeLe16(out, d.offset + 14, static_cast<uint32_t>(d.keys.size()) - named);
         for (size_t e = 0; e < d.keys.size(); ++e) {
             size_t entry = d.offset + kDirectoryHeaderSize + kDirectoryEntrySize * e;
             const ResourceKey& k = d.keys[e];
-            put32(out, entry, k.isName ? kHighBit | static_cast<uint32_t>(stringOffsets[k.name]) : k.id);
+            storeLe32(out, entry, k.isName ? kHighBit | static_cast<uint32_t>(stringOffsets[k.name]) : k.id);
             long child = d.children[e];
             if (child >= 0)
-                put32(out, entry + 4, kHighBit | static_cast<uint32_t>(dirs[size_t(child)].offset));
+                storeLe32(out, entry + 4, kHighBit | static_cast<uint32_t>(dirs[size_t(child)].offset));
             else
-                put32(out, entry + 4, static_cast<uint32_t>(records + kDataRecordSize * size_t(~child)));
+                storeLe32(out, entry + 4, static_cast<uint32_t>(records + kDataRecordSize * size_t(~child)));
         }
     }
     for (size_t leaf = 0; leaf < order.size(); ++leaf) {
         size_t record = records + kDataRecordSize * leaf;
         const ResourceShape& shape = shapes[order[leaf]];
-        put32(out, record, sectionRva + static_cast<uint32_t>(layout.dataOffset[order[leaf]]));
-        put32(out, record + 4, static_cast<uint32_t>(shape.size));
-        put32(out, record + 8, shape.codePage);
+        storeLe32(out, record, sectionRva + static_cast<uint32_t>(layout.dataOffset[order[leaf]]));
+        storeLe32(out, record + 4, static_cast<uint32_t>(shape.size));
+        storeLe32(out, record + 8, shape.codePage);
     }
     return layout;
 }

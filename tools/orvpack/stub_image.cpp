@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "package/ascii_case.h"
 #include "package/image_bytes.h"
+#include "package/little_endian.h"
 #include "package/pe_image.h"
 #include "tools/orvpack/pe_checksum.h"
 
@@ -15,9 +17,6 @@ constexpr uint32_t kResourceDirectory = 2;
 constexpr uint32_t kCertificateDirectory = 4;
 constexpr uint32_t kMaxSections = 96;
 
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 uint64_t alignUp(uint64_t v, uint64_t a) {
     return (v + a - 1) / a * a;
 }
@@ -30,16 +29,14 @@ bool powerOfTwo(uint32_t v) {
 bool isResourceSectionName(const uint8_t* name) {
     static const char want[] = ".rsrc";
     for (int k = 0; k < 8; ++k) {
-        char have = static_cast<char>(name[k]);
-        if (have >= 'A' && have <= 'Z') have = static_cast<char>(have - 'A' + 'a');
+        char have = asciiLower(static_cast<char>(name[k]));
         if (have != want[k]) return false;
         if (have == '\0') return true;
     }
     return false;
 }
 
-struct Section {
-    uint32_t virtualSize, virtualAddress, rawSize, rawData;
+struct Section : PeSection {
     uint64_t virtualEnd() const { return uint64_t(virtualAddress) + (virtualSize > rawSize ? virtualSize : rawSize); }
     uint64_t rawEnd() const { return uint64_t(rawData) + rawSize; }
 };
@@ -55,19 +52,18 @@ bool readStubImage(const uint8_t* image, size_t size, StubLayout& stub, std::str
     stub = StubLayout();
     if (size > kMaxStubSize) return fail(error, "too large for a patcher stub");
     ImageBytes bytes(image, static_cast<uint32_t>(size));
-    uint16_t magic = 0, sections = 0, optionalSize = 0, optionalMagic = 0;
-    uint32_t nt = 0, signature = 0;
-    if (!bytes.u16(0, magic) || magic != 0x5A4D) return fail(error, "not an executable (no MZ header)");
-    if (!bytes.u32(60, nt) || !bytes.holds(nt, kNtHeadersSize) || !bytes.u32(nt, signature) || signature != 0x4550)
+    PeHeaders headers;
+    PeHeadersResult read = readPeHeaders(bytes, headers);
+    if (read == PeHeadersResult::NoMzHeader) return fail(error, "not an executable (no MZ header)");
+    if (read != PeHeadersResult::Read || !bytes.holds(headers.ntHeaders, kNtHeadersSize))
         return fail(error, "not a PE executable (no PE header where the MZ header points)");
-    bytes.u16(nt + 6, sections);
-    bytes.u16(nt + 20, optionalSize);
-    bytes.u16(nt + 24, optionalMagic);
-    if (optionalMagic != kPe32Magic) return fail(error, "not a PE32 executable (the patcher is a 32-bit program)");
+    const uint16_t sections = headers.sectionCount, optionalSize = headers.optionalHeaderSize;
+    if (headers.optionalMagic != kPe32Magic)
+        return fail(error, "not a PE32 executable (the patcher is a 32-bit program)");
     if (optionalSize != kPe32OptionalHeaderSize)
         return fail(error, "its optional header is " + std::to_string(optionalSize) +
                                " bytes; the patcher reads its section table after a 224-byte PE32 optional header");
-    const uint32_t optional = nt + 24;
+    const uint32_t optional = headers.optionalHeader();
     const uint32_t table = optional + kPe32OptionalHeaderSize;
     if (sections == 0 || sections > kMaxSections || !bytes.holds(table, sections * kSectionHeaderSize))
         return fail(error, "its section table is empty, too long or cut off");
@@ -92,10 +88,7 @@ bool readStubImage(const uint8_t* image, size_t size, StubLayout& stub, std::str
     Section s[kMaxSections];
     for (uint32_t i = 0; i < sections; ++i) {
         uint32_t header = table + i * kSectionHeaderSize;
-        bytes.u32(header + 8, s[i].virtualSize);
-        bytes.u32(header + 12, s[i].virtualAddress);
-        bytes.u32(header + 16, s[i].rawSize);
-        bytes.u32(header + 20, s[i].rawData);
+        readPeSection(bytes, header, s[i]);  // the table was checked to lie inside the image
         if (!isResourceSectionName(bytes.at(header))) continue;
         if (resource >= 0) return fail(error, "it has two sections named .rsrc; the patcher would read only the first");
         resource = int(i);
@@ -187,13 +180,13 @@ bool planPatchImage(const uint8_t* image, const StubLayout& stub, const std::vec
     std::memcpy(&initialized, &h[optional + 8], 4);
     uint64_t oldRaw = alignUp(stub.rawSize, stub.fileAlignment);
     initialized = initialized >= oldRaw ? uint32_t(initialized - oldRaw + rawSize) : uint32_t(rawSize);
-    put32(h, optional + 8, initialized);
-    put32(h, optional + 56, uint32_t(imageSize));
-    put32(h, optional + kPeChecksumField, 0);
-    put32(h, optional + kDataDirectories + 8 * kResourceDirectory, stub.virtualAddress);
-    put32(h, optional + kDataDirectories + 8 * kResourceDirectory + 4, uint32_t(plan.section.size));
-    put32(h, stub.resourceHeader + 8, uint32_t(plan.section.size));
-    put32(h, stub.resourceHeader + 16, uint32_t(rawSize));
+    storeLe32(h, optional + 8, initialized);
+    storeLe32(h, optional + 56, uint32_t(imageSize));
+    storeLe32(h, optional + kPeChecksumField, 0);
+    storeLe32(h, optional + kDataDirectories + 8 * kResourceDirectory, stub.virtualAddress);
+    storeLe32(h, optional + kDataDirectories + 8 * kResourceDirectory + 4, uint32_t(plan.section.size));
+    storeLe32(h, stub.resourceHeader + 8, uint32_t(plan.section.size));
+    storeLe32(h, stub.resourceHeader + 16, uint32_t(rawSize));
     plan.checksumAt = optional + kPeChecksumField;
     return true;
 }
@@ -294,7 +287,7 @@ bool addResources(std::vector<uint8_t>& image, const std::vector<ResourceItem>& 
     MemoryEntries entries(added);
     uint32_t checksum;
     if (!writePatchImage(plan, image.data(), entries, sink, checksum, error)) return false;
-    put32(out, plan.checksumAt, checksum);
+    storeLe32(out, plan.checksumAt, checksum);
     image.swap(out);
     return true;
 }

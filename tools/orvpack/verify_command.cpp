@@ -26,24 +26,11 @@ const char* verifyUsage() {
 
 namespace {
 
-struct ListLine {
-    bool optional = false;
-    std::string name;
-    std::vector<uint32_t> values;
-};
-
-// The lines of a checksum list as the patcher's own reader hands them over.
-std::vector<ListLine> readList(const uint8_t* text, uint32_t size) {
-    std::vector<ListLine> lines;
-    ChecksumListReader reader(reinterpret_cast<const char*>(text), size);
+size_t countListLines(const char* text, uint32_t size) {
+    ChecksumListReader reader(text, size);
     ChecksumEntry entry;
-    while (reader.next(entry)) {
-        ListLine line;
-        line.optional = entry.optional;
-        line.name = entry.name;
-        line.values.assign(entry.values.data, entry.values.data + entry.values.count);
-        lines.push_back(line);
-    }
+    size_t lines = 0;
+    while (reader.next(entry)) ++lines;
     return lines;
 }
 
@@ -91,21 +78,30 @@ int runVerifyCommand(int argc, char** argv) {
                                      "\") is no version to check against; give --version V, e.g. 1.91",
                                  refused);
     }
-    // The list name as the patcher forms it from the version number.
-    std::string listName = "CRC\\" + versionText(number) + "\\CRC.CRC";
+    char listName[64];
+    checksumListName(listName, sizeof listName, versionMajor(number), versionMinor(number));
     uint32_t listSize = 0;
-    const uint8_t* list = entryData(listSize, patch.package(), listName.c_str());
+    const char* list = reinterpret_cast<const char*>(entryData(listSize, patch.package(), listName));
     if (!list || listSize == 0)
         return reportFailure(cmd, patchPath + ": holds no checksum list for version " + versionText(number), refused);
 
-    std::vector<ListLine> lines = readList(list, listSize);
+    const size_t lineCount = countListLines(list, listSize);
     CaseFolder folder(gameDir);
-    ProgressLine progress("verify", lines.size(), 0);
+    ProgressLine progress("verify", lineCount, 0);
     size_t bad = 0;
-    for (const ListLine& line : lines) {
+    ChecksumListReader reader(list, listSize);
+    ChecksumEntry line;
+    while (reader.next(line)) {
         std::string path, problem;
         uint32_t crc = 0;
         bool missing = true;
+        if (line.overlong) {
+            // The patcher reads such a line cut and fails its file without opening anything.
+            progress.add(1, 0);
+            std::printf("%s: its list line is longer than the patcher reads\n", line.name);
+            ++bad;
+            continue;
+        }
         if (folder.find(line.name, path)) {
             HostMappedFile file(path.c_str());
             if (file.ok() && file.size() > 0) {
@@ -124,24 +120,22 @@ int runVerifyCommand(int argc, char** argv) {
         progress.add(1, 0);
         if (missing) {
             if (line.optional) continue;
-            std::printf("%s: %s\n", line.name.c_str(), problem.c_str());
+            std::printf("%s: %s\n", line.name, problem.c_str());
             ++bad;
             continue;
         }
-        bool matches = false;
-        for (uint32_t v : line.values) matches = matches || v == crc;
-        if (matches) continue;
-        std::printf("%s%s: differs (expected %08x, found %08x)\n", line.optional ? "warning: " : "", line.name.c_str(),
-                    line.values[0], crc);
+        if (entryAccepts(line, crc)) continue;
+        std::printf("%s%s: differs (expected %08x, found %08x)\n", line.optional ? "warning: " : "", line.name,
+                    line.values.data[0], crc);
         if (!line.optional) ++bad;
     }
     progress.finish();
     if (bad) {
         std::fprintf(stderr, "orvpack verify: %s: %zu of %zu files do not match version %s\n", gameDir.c_str(), bad,
-                     lines.size(), versionText(number).c_str());
+                     lineCount, versionText(number).c_str());
         return kExitFailed;
     }
     std::printf("orvpack verify: %s matches version %s (%zu files)\n", gameDir.c_str(), versionText(number).c_str(),
-                lines.size());
+                lineCount);
     return damage;
 }

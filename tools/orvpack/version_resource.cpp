@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "package/ascii_case.h"
 #include "package/image_bytes.h"
+#include "package/pe_image.h"
 #include "tools/orvpack/resource_tree.h"
 
 namespace {
@@ -50,10 +52,7 @@ bool keyIs(const std::u16string& key, const char* want) {
     size_t i = 0;
     for (; want[i]; ++i) {
         if (i >= key.size()) return false;
-        char16_t a = key[i], b = char16_t(want[i]);
-        if (a >= 'A' && a <= 'Z') a = char16_t(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = char16_t(b - 'A' + 'a');
-        if (a != b) return false;
+        if (asciiLower(key[i]) != asciiLower(char16_t(want[i]))) return false;
     }
     return i == key.size();
 }
@@ -68,25 +67,19 @@ bool findChild(const ImageBytes& block, const Node& parent, const char* key, Nod
     return false;
 }
 
-struct Section {
-    uint32_t virtualSize, virtualAddress, rawSize, rawData;
-};
-
 }  // namespace
 
 bool readFileVersionText(const uint8_t* image, size_t size, std::string& version, std::string& error) {
     version.clear();
     if (size > 0xFFFFFFFFu) size = 0xFFFFFFFFu;
     ImageBytes bytes(image, uint32_t(size));
-    uint16_t magic = 0, sections = 0, optionalSize = 0, optionalMagic = 0;
-    uint32_t nt = 0, signature = 0;
-    if (!bytes.u16(0, magic) || magic != 0x5A4D || !bytes.u32(60, nt) || !bytes.u32(nt, signature) ||
-        signature != 0x4550 || !bytes.u16(nt + 6, sections) || !bytes.u16(nt + 20, optionalSize) ||
-        !bytes.u16(nt + 24, optionalMagic)) {
+    PeHeaders headers;
+    if (readPeHeaders(bytes, headers) != PeHeadersResult::Read) {
         error = "not a PE executable";
         return false;
     }
-    const uint32_t optional = nt + 24;
+    const uint16_t sections = headers.sectionCount, optionalMagic = headers.optionalMagic;
+    const uint32_t optional = headers.optionalHeader();
     uint32_t directories = optionalMagic == 0x20B ? optional + 112 : optional + 96;
     uint32_t resourceRva = 0;
     if ((optionalMagic != 0x10B && optionalMagic != 0x20B) || !bytes.u32(directories + 16, resourceRva) ||
@@ -94,13 +87,10 @@ bool readFileVersionText(const uint8_t* image, size_t size, std::string& version
         error = "no resources";
         return false;
     }
-    const uint32_t table = optional + optionalSize;
+    const uint32_t table = optional + headers.optionalHeaderSize;
     for (uint32_t i = 0; i < sections; ++i) {
-        Section s;
-        uint32_t header = table + 40 * i;
-        if (!bytes.u32(header + 8, s.virtualSize) || !bytes.u32(header + 12, s.virtualAddress) ||
-            !bytes.u32(header + 16, s.rawSize) || !bytes.u32(header + 20, s.rawData))
-            break;
+        PeSection s;
+        if (!readPeSection(bytes, table + kSectionHeaderSize * i, s)) break;
         uint32_t span = s.virtualSize > s.rawSize ? s.virtualSize : s.rawSize;
         if (resourceRva < s.virtualAddress || resourceRva - s.virtualAddress >= span) continue;
         uint64_t start = uint64_t(s.rawData) + (resourceRva - s.virtualAddress);

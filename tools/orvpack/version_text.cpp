@@ -1,7 +1,8 @@
 #include "tools/orvpack/version_text.h"
 
 #include <cstdio>
-#include <cstring>
+
+#include "app/gating.h"
 
 bool parsePackageVersion(const std::string& text, VersionNumber& version) {
     if (text.size() < 4 || text.size() > 12) return false;
@@ -19,12 +20,9 @@ std::string versionText(VersionNumber version) {
 
 std::vector<VersionNumber> versionStepsRun(VersionNumber installed, VersionNumber target) {
     std::vector<VersionNumber> steps;
-    for (int32_t minor = versionMinor(installed); minor < versionMinor(target); ++minor)
-        steps.push_back(versionMajor(installed) * 100 + minor);
+    forEachVersionStep(installed, target, [&](VersionNumber step) {
+        steps.push_back(step);
+        return true;
+    });
     return steps;
-}
-
-bool patchAccepts(const std::string& installed, const std::string& target, VersionNumber required) {
-    if (required > 0 && required > parseVersionText(installed.c_str())) return false;
-    return std::strcmp(target.c_str(), installed.c_str()) > 0;
 }

@@ -1,6 +1,5 @@
 #pragma once
-// Version texts as the patcher forms them from numbers ("%d.%02d": "1.91"),
-// and what the patcher will do with the versions a package names.
+// Version texts as the patcher forms them from numbers ("%d.%02d": "1.91").
 #include <string>
 #include <vector>
 
@@ -12,12 +11,6 @@ bool parsePackageVersion(const std::string& text, VersionNumber& version);
 
 std::string versionText(VersionNumber version);
 
-// The version steps a patch run makes for a game at `installed` and a package
-// at `target`: the minor numbers of the installed major from the installed
-// minor up to, not including, the target's minor.
+// The patcher's version steps (forEachVersionStep) for a game at `installed`
+// and a package at `target`, as a list.
 std::vector<VersionNumber> versionStepsRun(VersionNumber installed, VersionNumber target);
-
-// Whether the patcher's gating accepts a patch package at `target` (its text)
-// for a game at `installed`: not below `required` (0: no bound) and a package
-// text that sorts above the installed text byte by byte.
-bool patchAccepts(const std::string& installed, const std::string& target, VersionNumber required);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "package/little_endian.h"
+
 namespace {
 
 const char* const kWords[] = {
@@ -11,14 +13,6 @@ const char* const kWords[] = {
     "vale",  "keeper", "road",  "iron",  "quarry", "moor",  "herald", "feast", "caravan", "market", "dusk",
 };
 constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
-
-void put32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-void put16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
 
 std::string extensionOf(const std::string& path) {
     size_t dot = path.rfind('.');
@@ -70,9 +64,9 @@ constexpr size_t kBinaryHeader = 16;
 void stampBinaryHeader(Bytes& b, const std::string& ext) {
     if (b.size() < kBinaryHeader) return;
     for (size_t i = 0; i < 4; ++i) b[i] = uint8_t(i < ext.size() ? ext[i] : '_');
-    put32(b, 4, 3);
-    put32(b, 8, uint32_t(b.size() - kBinaryHeader));
-    put32(b, 12, 0);
+    storeLe32(b, 4, 3);
+    storeLe32(b, 8, uint32_t(b.size() - kBinaryHeader));
+    storeLe32(b, 12, 0);
 }
 
 Bytes binaryOfSize(size_t size, const std::string& ext, SampleRandom& rng) {
@@ -87,17 +81,17 @@ Bytes waveOfSize(size_t size, SampleRandom& rng) {
     rng.fill(b.data(), b.size());
     if (size < 44) return b;
     std::copy_n("RIFF", 4, b.begin());
-    put32(b, 4, uint32_t(size - 8));
+    storeLe32(b, 4, uint32_t(size - 8));
     std::copy_n("WAVEfmt ", 8, b.begin() + 8);
-    put32(b, 16, 16);
-    put16(b, 20, 1);  // PCM
-    put16(b, 22, 1);
-    put32(b, 24, 22050);
-    put32(b, 28, 44100);
-    put16(b, 32, 2);
-    put16(b, 34, 16);
+    storeLe32(b, 16, 16);
+    storeLe16(b, 20, 1);  // PCM
+    storeLe16(b, 22, 1);
+    storeLe32(b, 24, 22050);
+    storeLe32(b, 28, 44100);
+    storeLe16(b, 32, 2);
+    storeLe16(b, 34, 16);
     std::copy_n("data", 4, b.begin() + 36);
-    put32(b, 40, uint32_t(size - 44));
+    storeLe32(b, 40, uint32_t(size - 44));
     return b;
 }
 
@@ -109,20 +103,20 @@ Bytes bitmapOfSize(size_t size, SampleRandom& rng) {
     uint32_t height = uint32_t((size - 54) / rowBytes);
     b[0] = 'B';
     b[1] = 'M';
-    put32(b, 2, uint32_t(size));
-    put32(b, 6, 0);
-    put32(b, 10, 54);
-    put32(b, 14, 40);
-    put32(b, 18, width);
-    put32(b, 22, height);
-    put16(b, 26, 1);
-    put16(b, 28, 24);
-    put32(b, 30, 0);
-    put32(b, 34, height * rowBytes);
-    put32(b, 38, 2835);
-    put32(b, 42, 2835);
-    put32(b, 46, 0);
-    put32(b, 50, 0);
+    storeLe32(b, 2, uint32_t(size));
+    storeLe32(b, 6, 0);
+    storeLe32(b, 10, 54);
+    storeLe32(b, 14, 40);
+    storeLe32(b, 18, width);
+    storeLe32(b, 22, height);
+    storeLe16(b, 26, 1);
+    storeLe16(b, 28, 24);
+    storeLe32(b, 30, 0);
+    storeLe32(b, 34, height * rowBytes);
+    storeLe32(b, 38, 2835);
+    storeLe32(b, 42, 2835);
+    storeLe32(b, 46, 0);
+    storeLe32(b, 50, 0);
     return b;
 }
 
@@ -251,13 +245,13 @@ Bytes archiveOfSize(const WholeFile& file, int minor, SampleRandom& rng) {
     size_t directory = 8 + count * 40;
     Bytes b(directory + count * memberSize);
     std::copy_n("EPAK", 4, b.begin());
-    put32(b, 4, uint32_t(count));
+    storeLe32(b, 4, uint32_t(count));
     for (size_t m = 0; m < count; ++m) {
         std::string name = std::string(kWords[m % kWordCount]) + "_" + std::to_string(m) + ".chunk";
         size_t entry = 8 + m * 40;
         std::copy(name.begin(), name.end(), b.begin() + entry);
-        put32(b, entry + 32, uint32_t(directory + m * memberSize));
-        put32(b, entry + 36, uint32_t(memberSize));
+        storeLe32(b, entry + 32, uint32_t(directory + m * memberSize));
+        storeLe32(b, entry + 36, uint32_t(memberSize));
         bool changed = minor >= 91 && m % 3 == 0;
         SampleRandom memberRng = rng.fork(m * 2 + (changed ? 1 : 0));
         memberRng.fill(b.data() + directory + m * memberSize, memberSize);

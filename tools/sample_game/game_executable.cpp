@@ -2,19 +2,13 @@
 
 #include <cstring>
 
+#include "package/little_endian.h"
 #include "tools/orvpack/resource_tree.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void put16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-void put32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
 size_t alignUp(size_t v, size_t a) {
     return (v + a - 1) / a * a;
 }
@@ -50,9 +44,9 @@ Bytes serialize(const VersionNode& node) {
         Bytes c = serialize(child);
         b.insert(b.end(), c.begin(), c.end());
     }
-    put16(b, 0, uint32_t(b.size()));
-    put16(b, 2, node.valueLength);
-    put16(b, 4, node.type);
+    storeLe16(b, 0, uint32_t(b.size()));
+    storeLe16(b, 2, node.valueLength);
+    storeLe16(b, 4, node.type);
     return b;
 }
 
@@ -98,11 +92,11 @@ constexpr uint32_t kGameData = 88;
 
 Bytes readOnlyData(uint32_t rva, size_t dataSize, SampleRandom& rng) {
     Bytes b(kGameData + dataSize, 0);
-    put32(b, kIat, rva + kHintName);
-    put32(b, kImportDescriptors + 0, rva + kLookupTable);
-    put32(b, kImportDescriptors + 12, rva + kDllName);
-    put32(b, kImportDescriptors + 16, rva + kIat);
-    put32(b, kLookupTable, rva + kHintName);
+    storeLe32(b, kIat, rva + kHintName);
+    storeLe32(b, kImportDescriptors + 0, rva + kLookupTable);
+    storeLe32(b, kImportDescriptors + 12, rva + kDllName);
+    storeLe32(b, kImportDescriptors + 16, rva + kIat);
+    storeLe32(b, kLookupTable, rva + kHintName);
     std::memcpy(&b[kHintName + 2], "ExitProcess", 11);
     std::memcpy(&b[kDllName], "KERNEL32.dll", 12);
     rng.fill(b.data() + kGameData, dataSize);
@@ -112,7 +106,7 @@ Bytes readOnlyData(uint32_t rva, size_t dataSize, SampleRandom& rng) {
 // push 0; call [ExitProcess]
 Bytes code(uint32_t iatAddress) {
     Bytes b = {0x6A, 0x00, 0xFF, 0x15, 0, 0, 0, 0};
-    put32(b, 4, iatAddress);
+    storeLe32(b, 4, iatAddress);
     b.resize(16, 0xCC);
     return b;
 }
@@ -122,13 +116,13 @@ void putDosHeader(Bytes& image) {
     static const char message[] = "This program cannot be run in DOS mode.\r\r\n$";
     image[0] = 'M';
     image[1] = 'Z';
-    put16(image, 2, 0x90);
-    put16(image, 4, 3);
-    put16(image, 8, 4);
-    put16(image, 12, 0xFFFF);
-    put16(image, 16, 0xB8);
-    put16(image, 24, 0x40);
-    put32(image, 60, kNtHeaders);
+    storeLe16(image, 2, 0x90);
+    storeLe16(image, 4, 3);
+    storeLe16(image, 8, 4);
+    storeLe16(image, 12, 0xFFFF);
+    storeLe16(image, 16, 0xB8);
+    storeLe16(image, 24, 0x40);
+    storeLe32(image, 60, kNtHeaders);
     std::memcpy(&image[64], stub, sizeof stub);
     std::memcpy(&image[64 + sizeof stub], message, sizeof message - 1);
 }
@@ -138,13 +132,13 @@ void putDosHeader(Bytes& image) {
 std::vector<uint8_t> buildVersionBlock(int major, int minor) {
     std::string version = versionText(major, minor);
     Bytes fixed(52, 0);
-    put32(fixed, 0, 0xFEEF04BD);
-    put32(fixed, 4, 0x00010000);
-    put32(fixed, 8, uint32_t(major) << 16 | uint32_t(minor));   // file version major.minor.0.0
-    put32(fixed, 16, uint32_t(major) << 16 | uint32_t(minor));  // product version
-    put32(fixed, 24, 0x3F);                                     // file flags mask
-    put32(fixed, 32, 0x40004);                                  // NT, Win32
-    put32(fixed, 36, 1);                                        // application
+    storeLe32(fixed, 0, 0xFEEF04BD);
+    storeLe32(fixed, 4, 0x00010000);
+    storeLe32(fixed, 8, uint32_t(major) << 16 | uint32_t(minor));   // file version major.minor.0.0
+    storeLe32(fixed, 16, uint32_t(major) << 16 | uint32_t(minor));  // product version
+    storeLe32(fixed, 24, 0x3F);                                     // file flags mask
+    storeLe32(fixed, 32, 0x40004);                                  // NT, Win32
+    storeLe32(fixed, 36, 1);                                        // application
 
     VersionNode strings{"040904b0", 1, 0, {}, {}};
     strings.children = {
@@ -186,42 +180,42 @@ std::vector<uint8_t> buildGameExecutable(int major, int minor, size_t dataSize, 
     putDosHeader(image);
 
     std::memcpy(&image[kNtHeaders], "PE\0\0", 4);
-    put16(image, kNtHeaders + 4, 0x14C);  // i386
-    put16(image, kNtHeaders + 6, uint32_t(sections.size()));
-    put32(image, kNtHeaders + 8, 0x4A000000u + uint32_t(minor) * 86400u);  // a fixed link time per version
-    put16(image, kNtHeaders + 20, 224);
-    put16(image, kNtHeaders + 22, 0x010F);  // executable, 32-bit, relocations and symbols stripped
+    storeLe16(image, kNtHeaders + 4, 0x14C);  // i386
+    storeLe16(image, kNtHeaders + 6, uint32_t(sections.size()));
+    storeLe32(image, kNtHeaders + 8, 0x4A000000u + uint32_t(minor) * 86400u);  // a fixed link time per version
+    storeLe16(image, kNtHeaders + 20, 224);
+    storeLe16(image, kNtHeaders + 22, 0x010F);  // executable, 32-bit, relocations and symbols stripped
 
     const uint32_t o = kOptionalHeader;
-    put16(image, o + 0, 0x10B);
+    storeLe16(image, o + 0, 0x10B);
     image[o + 2] = 2;
-    put32(image, o + 4, uint32_t(alignUp(text.bytes.size(), kFileAlign)));
-    put32(image, o + 8, uint32_t(alignUp(rdata.bytes.size(), kFileAlign) + alignUp(rsrc.bytes.size(), kFileAlign)));
-    put32(image, o + 16, text.rva);  // entry point
-    put32(image, o + 20, text.rva);
-    put32(image, o + 24, rdata.rva);
-    put32(image, o + 28, kImageBase);
-    put32(image, o + 32, kSectionAlign);
-    put32(image, o + 36, kFileAlign);
-    put16(image, o + 40, 4);  // operating system 4.0
-    put16(image, o + 44, uint32_t(major));
-    put16(image, o + 46, uint32_t(minor));
-    put16(image, o + 48, 4);  // subsystem 4.0
-    put32(image, o + 56, imageSize);
-    put32(image, o + 60, kHeadersSize);
-    put16(image, o + 68, 2);  // GUI
-    put32(image, o + 72, 0x100000);
-    put32(image, o + 76, 0x1000);
-    put32(image, o + 80, 0x100000);
-    put32(image, o + 84, 0x1000);
-    put32(image, o + 92, 16);
+    storeLe32(image, o + 4, uint32_t(alignUp(text.bytes.size(), kFileAlign)));
+    storeLe32(image, o + 8, uint32_t(alignUp(rdata.bytes.size(), kFileAlign) + alignUp(rsrc.bytes.size(), kFileAlign)));
+    storeLe32(image, o + 16, text.rva);  // entry point
+    storeLe32(image, o + 20, text.rva);
+    storeLe32(image, o + 24, rdata.rva);
+    storeLe32(image, o + 28, kImageBase);
+    storeLe32(image, o + 32, kSectionAlign);
+    storeLe32(image, o + 36, kFileAlign);
+    storeLe16(image, o + 40, 4);  // operating system 4.0
+    storeLe16(image, o + 44, uint32_t(major));
+    storeLe16(image, o + 46, uint32_t(minor));
+    storeLe16(image, o + 48, 4);  // subsystem 4.0
+    storeLe32(image, o + 56, imageSize);
+    storeLe32(image, o + 60, kHeadersSize);
+    storeLe16(image, o + 68, 2);  // GUI
+    storeLe32(image, o + 72, 0x100000);
+    storeLe32(image, o + 76, 0x1000);
+    storeLe32(image, o + 80, 0x100000);
+    storeLe32(image, o + 84, 0x1000);
+    storeLe32(image, o + 92, 16);
     const uint32_t directories = o + 96;
-    put32(image, directories + 1 * 8, rdata.rva + kImportDescriptors);
-    put32(image, directories + 1 * 8 + 4, 40);
-    put32(image, directories + 2 * 8, rsrc.rva);
-    put32(image, directories + 2 * 8 + 4, uint32_t(rsrc.bytes.size()));
-    put32(image, directories + 12 * 8, rdata.rva + kIat);
-    put32(image, directories + 12 * 8 + 4, 8);
+    storeLe32(image, directories + 1 * 8, rdata.rva + kImportDescriptors);
+    storeLe32(image, directories + 1 * 8 + 4, 40);
+    storeLe32(image, directories + 2 * 8, rsrc.rva);
+    storeLe32(image, directories + 2 * 8 + 4, uint32_t(rsrc.bytes.size()));
+    storeLe32(image, directories + 12 * 8, rdata.rva + kIat);
+    storeLe32(image, directories + 12 * 8 + 4, 8);
 
     uint32_t fileOffset = kHeadersSize;
     for (size_t i = 0; i < sections.size(); ++i) {
@@ -229,11 +223,11 @@ std::vector<uint8_t> buildGameExecutable(int major, int minor, size_t dataSize, 
         uint32_t header = kSectionTable + 40 * uint32_t(i);
         std::memcpy(&image[header], s.name, std::strlen(s.name));
         uint32_t rawSize = uint32_t(alignUp(s.bytes.size(), kFileAlign));
-        put32(image, header + 8, uint32_t(s.bytes.size()));
-        put32(image, header + 12, s.rva);
-        put32(image, header + 16, rawSize);
-        put32(image, header + 20, fileOffset);
-        put32(image, header + 36, s.characteristics);
+        storeLe32(image, header + 8, uint32_t(s.bytes.size()));
+        storeLe32(image, header + 12, s.rva);
+        storeLe32(image, header + 16, rawSize);
+        storeLe32(image, header + 20, fileOffset);
+        storeLe32(image, header + 36, s.characteristics);
         std::memcpy(&image[fileOffset], s.bytes.data(), s.bytes.size());
         fileOffset += rawSize;
     }
