@@ -44,7 +44,9 @@ TEST(VersionStep, MinorNumberOfAStepPrefix) {
     for (const Case& c : cases) {
         int minor = -1;
         EXPECT_EQ(readStepMinor(c.prefix, minor), c.reads) << c.prefix;
-        if (c.reads) EXPECT_EQ(minor, c.minor) << c.prefix;
+        if (c.reads) {
+            EXPECT_EQ(minor, c.minor) << c.prefix;
+        }
     }
 }
 
