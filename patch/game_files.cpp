@@ -77,6 +77,13 @@ bool removeOwnFile(const char* path) {
     if (DeleteFileA(path)) return true;
     if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return true;
     makeWritable(path);
+    // A file let go a moment ago (a scanner, an indexer, a handle the system
+    // closes late) is tried again briefly before the removal counts as failed.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (DeleteFileA(path)) return true;
+        if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return true;
+        Sleep(20);
+    }
     if (DeleteFileA(path)) return true;
     noteWriteFailure(path);  // held by another program, or a folder in the way: the player is told which
     return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
