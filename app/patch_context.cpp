@@ -1,5 +1,7 @@
 #include "app/patch_context.h"
 
+#include "verify/checksum_list.h"
+
 #include <cstdio>
 
 namespace {
@@ -40,5 +42,5 @@ void formatStepPrefix(char* buffer, size_t capacity, int major, int minor) {
 }
 
 void formatChecksumListName(char* buffer, size_t capacity, int major, int minor) {
-    if (capacity) std::snprintf(buffer, capacity, "crc\\%d.%02d\\crc.crc", major, minor);
+    checksumListName(buffer, capacity, major, minor);  // one spelling of the name, shared with orvpack
 }
