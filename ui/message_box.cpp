@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "ui/dialog_window.h"
+#include "ui/message_pump.h"
 #include "ui/string_ids.h"
 #include "ui/string_table.h"
 
@@ -23,6 +25,8 @@ void showMessage(HINSTANCE instance, const char* text, UINT style) {
     char caption[256];
     loadCaption(instance, caption, sizeof caption);
     debugPrint("%s", text);
+    // A progress window still open shows its newest text beside the box.
+    if (DialogWindow* progress = DialogWindow::fromHandle(keyboardDialog())) progress->showPendingText();
     MessageBoxA(nullptr, text, caption, style);
 }
 
