@@ -100,7 +100,7 @@ int endCancelledRun(HINSTANCE instance, ProgressWindow* progress, StartupState& 
     char text[1024];
     formatString(instance, kStrPatchCancelled, text, sizeof text, state.versions.packageText);
     showMessage(instance, text, MB_OK | MB_ICONINFORMATION);
-    state.image.release();
+    state.image.close();
     return kExitCancelled;
 }
 
@@ -241,13 +241,13 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
     if (context.failed) {
         reportError(progress, kPhaseWholeFiles, context.failedName);
-        state.image.release();
+        state.image.close();
         return 1;
     }
 
     if (!context.entryFound) {
         closeAndShow(instance, progress, kStrVersionNotSupported, state.installedText, versions.packageText);
-        state.image.release();
+        state.image.close();
         return 1;
     }
 
@@ -261,7 +261,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
         if (verified == VerifyCancelled) return endCancelledRun(instance, progress, state);
         if (verified != VerifyPassed || context.ignored) {
             endFailedRun(instance, progress, kStrInstallError, state.installedText, int(kPhaseFinalCheck));
-            state.image.release();
+            state.image.close();
             return 1;
         }
     }
@@ -275,6 +275,6 @@ int runPatch(HINSTANCE instance, StartupState& state) {
         appendLine(progress, kStrPatchApplied, versions.packageText);
     }
     waitForOk(progress, true);
-    state.image.release();
+    state.image.close();
     return 0;
 }
