@@ -185,7 +185,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     if (!state.alreadyAtVersion && !versions.hasAddonName) {
         appendLine(progress, kStrVerifying, state.installedMajor, state.installedMinor);
         // Files an interrupted run already patched or removed count as good here.
-        int verified = verifyFiles(&context, nullptr, true, false, versions.isPatch);
+        VerifyResult verified = verifyFiles(&context, nullptr, true, false, versions.isPatch);
         if (verified == VerifyCancelled) return endCancelledRun(instance, progress, state);
         if (verified != VerifyPassed) {
             endFailedRun(instance, progress, kStrInstallationDamaged);
@@ -257,7 +257,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     if ((state.alreadyAtVersion && versions.isPatch) || context.ignored) {
         appendLine(progress, kStrVerifying, state.targetMajor, state.targetMinor);
         context.ignored = false;
-        int verified = verifyFiles(&context, nullptr, false, false);
+        VerifyResult verified = verifyFiles(&context, nullptr, false, false);
         if (verified == VerifyCancelled) return endCancelledRun(instance, progress, state);
         if (verified != VerifyPassed || context.ignored) {
             endFailedRun(instance, progress, kStrInstallError, state.installedText, int(kPhaseFinalCheck));

@@ -17,7 +17,7 @@ constexpr int kPromptTextSize = 2048;
 
 }  // namespace
 
-int askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, int stringId, ...) {
+PromptAnswer askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, int stringId, ...) {
     char caption[kCaptionSize];
     loadCaption(module, caption, sizeof caption);
     char text[kPromptTextSize];
