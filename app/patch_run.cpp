@@ -76,23 +76,6 @@ void closeAndShow(HINSTANCE instance, ProgressWindow* progress, int stringId, ..
     showMessage(instance, text, MB_ICONERROR);
 }
 
-// The last line of a failed run, then the wait for OK. Without a progress
-// window the player still learns of the failure, in a box.
-void endFailedRun(HINSTANCE instance, ProgressWindow* progress, int stringId, ...) {
-    va_list args;
-    va_start(args, stringId);
-    if (progress) {
-        progress->showOutcome(kStrStoppedTitle);
-        progress->appendLineV(stringId, args);
-        progress->waitForOk(true);
-    } else {
-        char text[1024];
-        formatStringV(instance, stringId, text, sizeof text, args);
-        showMessage(instance, text, MB_ICONERROR);
-    }
-    va_end(args);
-}
-
 // The player cancelled: the passes stopped before changing another file.
 // The box stands alone and says how to finish.
 int endCancelledRun(HINSTANCE instance, ProgressWindow* progress, StartupState& state) {
