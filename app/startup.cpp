@@ -77,25 +77,16 @@ int packageOpenStringId(PackageOpenResult result) {
     }
 }
 
-// The fixed text of the step at which the program's own file could not be mapped.
-int ownFileStringId(MapResult result) {
-    switch (result) {
-        case MapResult::fileNotOpened:
-            return kStrCannotOpenOwnFile;
-        case MapResult::mappingNotCreated:
-            return kStrCannotMapOwnFile;
-        default:
-            return kStrCannotViewOwnFile;
-    }
-}
-
 }  // namespace
 
 bool mapImageFile(HINSTANCE instance, const char* path, MappedFile& image, int& exitCode) {
     MapResult mapped = image.open(path, 0, MappedFile::kWholeFile);
     if (mapped == MapResult::mapped) return true;
     image.close();
-    return refuseWithString(instance, exitCode, 1, ownFileStringId(mapped));
+    int stringId = mapped == MapResult::fileNotOpened       ? kStrCannotOpenOwnFile
+                   : mapped == MapResult::mappingNotCreated ? kStrCannotMapOwnFile
+                                                            : kStrCannotViewOwnFile;
+    return refuseWithString(instance, exitCode, 1, stringId);
 }
 
 bool startUp(HINSTANCE instance, StartupState& state, int& exitCode) {

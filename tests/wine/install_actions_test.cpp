@@ -505,8 +505,7 @@ TEST_F(EntryWriteTest, WritesReturnWhatHappenedAndShowNoBox) {
         {"installed", "ALL\\NEW.BIN", gamePath("NEW.BIN"), true, EntryWriteOutcome::written, kBytes},
         {"install of an entry not in the package", "ALL\\MISSING.BIN", gamePath("MISSING.BIN"), true,
          EntryWriteOutcome::entryNotFound, "<none>"},
-        {"install under a file", "ALL\\NEW.BIN", gamePath("BLOCK\\NEW.BIN"), true, EntryWriteOutcome::failed,
-         "<none>"},
+        {"install under a file", "ALL\\NEW.BIN", gamePath("BLOCK\\NEW.BIN"), true, EntryWriteOutcome::failed, "<none>"},
     };
     RobotSession robot({"box --press 1 --timeout 5000"});  // only a fault would show a box here
     for (const Case& c : cases) {
