@@ -10,10 +10,9 @@ constexpr UINT kPromptStyleRetryDefault = kPromptStyle | MB_DEFBUTTON2;         
 
 // Asks about a damaged or unwritable file with an Abort/Retry/Ignore box
 // owned by `owner`, its text the string `stringId` formatted with the
-// arguments. Answers Abort, Retry or Ignore. Retry is the
-// default button and an answer only when `allowRetry` is set; otherwise the
-// same box comes back until Abort or Ignore. A box that cannot be shown
-// counts as Abort.
+// arguments. Retry is the default button and an answer only when
+// `allowRetry` is set; otherwise the same box comes back until Abort or
+// Ignore. A box that cannot be shown counts as Abort.
 PromptAnswer askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, int stringId, ...);
 
 // Ends a failed run: appends the string `stringId`, formatted with the
