@@ -1,8 +1,9 @@
 // The progress window as the user sees it, read and pressed by the robot.
 #include <gtest/gtest.h>
 
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <memory>
 #include <string>
@@ -470,7 +471,7 @@ TEST_F(ProgressWindowTest, RunningTextShowsEveryLineInOrderAtAPace) {
 // its own) it shows the newest status line and every line, even those that
 // came too soon after the last paint.
 TEST_F(ProgressWindowTest, WaitsForThePlayerShowTheNewestText) {
-    enum class Wait { ok, prompt, box };
+    enum class Wait { ok, prompt, box, writeError };
     struct Case {
         Wait wait;
         const char* name;
@@ -479,6 +480,7 @@ TEST_F(ProgressWindowTest, WaitsForThePlayerShowTheNewestText) {
     } cases[] = {
         {Wait::prompt, "a prompt the window owns", {"box", "dialog", "box --press 3"}, 1},
         {Wait::box, "a box of its own", {"box", "dialog", "box --press 1"}, 1},
+        {Wait::writeError, "the box of a failed write", {"box", "dialog", "box --press 1"}, 1},
         {Wait::ok, "the wait for OK", {"dialog --wait-enabled --press-ok"}, 0},
     };
     HINSTANCE module = GetModuleHandleA(nullptr);
@@ -494,6 +496,9 @@ TEST_F(ProgressWindowTest, WaitsForThePlayerShowTheNewestText) {
                 break;
             case Wait::box:
                 showMessage(module, "A box beside the window.", MB_OK);
+                break;
+            case Wait::writeError:
+                showWriteError(28, "DATA\\NEWEST.BIN.tmp");
                 break;
             case Wait::ok:
                 progress->waitForOk(true);
