@@ -526,6 +526,30 @@ TEST(OptionalProgress, AbsentWindowTakesEveryOperationAndWaitsForNothing) {
     EXPECT_FALSE(dialogEnded(nullptr)) << "a run without a window never counts as ended";
 }
 
+// A pass that pumps once per file has the window served at a pace, not at
+// every call: a round trip to the window system per file would cost more than
+// the file's own work.
+TEST_F(ProgressWindowTest, APassPumpServesTheWindowAtAPace) {
+    const UINT marker = WM_APP + 11;
+    Sleep(ProgressWindow::kPumpMilliseconds + 5);
+    PostThreadMessageA(GetCurrentThreadId(), marker, 0, 0);
+    pumpMessages(progress.get());
+    EXPECT_FALSE(postedMessageWaits(marker)) << "served once the pace has passed";
+
+    DWORD served = GetTickCount();
+    PostThreadMessageA(GetCurrentThreadId(), marker, 0, 0);
+    pumpMessages(progress.get());
+    if (GetTickCount() - served < ProgressWindow::kPumpMilliseconds) {
+        EXPECT_TRUE(postedMessageWaits(marker)) << "not served again so soon";
+    }
+    DWORD start = GetTickCount();
+    while (postedMessageWaits(marker) && GetTickCount() - start < 5000) {
+        Sleep(2);
+        pumpMessages(progress.get());
+    }
+    EXPECT_FALSE(postedMessageWaits(marker)) << "served again once the pace has passed";
+}
+
 TEST_F(ProgressWindowTest, NoOwnerWithoutAWindowDiffersFromAnEndedDialog) {
     EXPECT_EQ(promptOwner(progress.get()), dialog);
     EXPECT_FALSE(dialogEnded(progress.get()));
