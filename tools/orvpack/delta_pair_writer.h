@@ -173,6 +173,5 @@ private:
     size_t pairs_ = 0;
     size_t copyBytes_ = 0;
     size_t produced_ = 0;  // bytes of the new file the written pairs make
-    size_t written_ = 0;  // bytes of the delta so far, buffered or sent
+    size_t written_ = 0;   // bytes of the delta so far, buffered or sent
 };
-
