@@ -56,8 +56,12 @@ while IFS= read -r f; do
   old=$PAIR/old/$f new=$PAIR/new/$f
   window=$(( ($(stat -c %s "$old") / 1048576 + 1) * 1048576 ))
   xdelta3 -e -9 -f -D -S none -B "$window" -s "$old" "$new" "$WORK/xd"
-  # shellcheck disable=SC2086
-  xdelta3 -e -9 -f -D -S none -B "$window" ${PARSE_FLAGS:-} -s "$old" "$new" "$WORK/parsed"
+  if [ -n "${PARSE_FLAGS:-}" ]; then
+    # shellcheck disable=SC2086
+    xdelta3 -e -9 -f -D -S none -B "$window" $PARSE_FLAGS -s "$old" "$new" "$WORK/parsed"
+  else
+    cp "$WORK/xd" "$WORK/parsed"
+  fi
   xdelta3 printdelta "$WORK/parsed" | to_pieces >"$WORK/pieces"
   read -r _ _ wrong < <("$ROOT/build/host/bench_write_pieces" "$old" "$new" "$WORK/pieces" "$WORK/conv")
   "$ROOT/build/host/orvpack" delta "$old" "$new" -o "$WORK/orv"
