@@ -63,7 +63,8 @@ while IFS= read -r f; do
     cp "$WORK/xd" "$WORK/parsed"
   fi
   xdelta3 printdelta "$WORK/parsed" | to_pieces >"$WORK/pieces"
-  read -r _ _ wrong < <("$ROOT/build/host/bench_write_pieces" "$old" "$new" "$WORK/pieces" "$WORK/conv")
+  written=$("$ROOT/build/host/bench_write_pieces" "$old" "$new" "$WORK/pieces" "$WORK/conv")
+  read -r _ _ wrong <<<"$written"
   "$ROOT/build/host/orvpack" delta "$old" "$new" -o "$WORK/orv"
   xd=$(xz_size "$WORK/xd") conv=$(xz_size "$WORK/conv") orv=$(xz_size "$WORK/orv")
   total_xd=$((total_xd + xd)) total_conv=$((total_conv + conv)) total_orv=$((total_orv + orv))
