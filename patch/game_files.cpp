@@ -106,13 +106,27 @@ bool removeGameFile(const char* path, const char* scratch) {
 bool replaceGameFile(const char* from, const char* to) {
     constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     if (MoveFileExA(from, to, kFlags)) return true;
+    DWORD error = GetLastError();
     // Windows refuses to replace a read-only file. Its attribute is cleared
     // only then: under Wine the attribute of a link is that of the file it
     // points to, outside the game folder, and Wine replaces read-only files.
     DWORD attributes = GetFileAttributesA(to);
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return false;
-    makeWritable(to);
-    return MoveFileExA(from, to, kFlags) != 0;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        makeWritable(to);
+        if (MoveFileExA(from, to, kFlags)) return true;
+        error = GetLastError();
+    }
+    // A file just written or just let go can be held a moment longer by a
+    // scanner, an indexer or the system itself; the move is tried again
+    // briefly before it counts as failed.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) break;
+        Sleep(20);
+        if (MoveFileExA(from, to, kFlags)) return true;
+        error = GetLastError();
+    }
+    SetLastError(error);  // the move's own failure, for the cause the player is told
+    return false;
 }
 
 bool flushGameFile(const char* path) {
