@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "app/version_number.h"
+#include "verify/version_number.h"
 #include "package/package_directory.h"
 
 constexpr size_t kVersionTextSize = 256;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/patch_context.h"
+#include "verify/patch_context.h"
 #include "package/ascii_case.h"
 #include "ui/optional_progress.h"
 #include "ui/progress_window.h"
@@ -33,8 +33,8 @@ bool buildGamePath(char (&path)[kPathSize], const PatchContext& context, const c
 
 int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVersion, bool allowRetry,
                 bool acceptChain) {
-    int major = useInstalledVersion ? context->installedMajor : context->targetMajor;
-    int minor = useInstalledVersion ? context->installedMinor : context->targetMinor;
+    int major = useInstalledVersion ? context->installedMajor() : context->targetMajor();
+    int minor = useInstalledVersion ? context->installedMinor() : context->targetMinor();
     ProgressWindow* progress = context->progress;
 
     ChecksumLists local;
@@ -84,7 +84,7 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
             appendLine(progress, kStrEntryError, entry.name);
             result = VerifyFailed;
         } else if (read == FileCrcResult::absent || read == FileCrcResult::empty) {
-            if (!entry.optional && !(acceptChain && chainRemovesFile(*context, context->installedMinor, entry.name))) {
+            if (!entry.optional && !(acceptChain && chainRemovesFile(*context, context->installedMinor(), entry.name))) {
                 appendLine(progress, kStrFileMissing, entry.name);
                 result = VerifyFailed;
             }
@@ -97,7 +97,7 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
         } else {
             list->noteFileCrc(entry.name, crc);
             bool passes = entryAccepts(entry, crc) ||
-                          (acceptChain && laterVersionsVerdict(*context, context->installedMinor, entry.name, crc) ==
+                          (acceptChain && laterVersionsVerdict(*context, context->installedMinor(), entry.name, crc) ==
                                               ListVerdict::accepts);
             uint32_t expected = entry.values.data[0];
             if (passes) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/patch_context.h"
+#include "verify/patch_context.h"
 #include "package/pe_image.h"
 #include "tests/native/pe_image_builder.h"
 #include "tests/wine/scratch_files.h"

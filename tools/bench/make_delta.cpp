@@ -17,7 +17,7 @@
 #include "tools/bench/bench_files.h"
 
 #include "patch/byte_sum.h"
-#include "patch/delta_format.h"
+#include "package/delta_format.h"
 
 namespace {
 

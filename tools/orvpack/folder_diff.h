@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/version_number.h"
+#include "verify/version_number.h"
 #include "tools/orvpack/folder_walk.h"
 
 struct VersionFolder {
