@@ -6,10 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "verify/patch_context.h"
 #include "package/ascii_case.h"
-#include "package/resource_directory.h"
 #include "package/delta_format.h"
+#include "package/resource_directory.h"
 #include "patch/delta_entry.h"
 #include "patch/delta_patcher.h"
 #include "patch/entry_paths.h"
@@ -24,6 +23,7 @@
 #include "ui/string_ids.h"
 #include "verify/checksum_index.h"
 #include "verify/file_crc.h"
+#include "verify/patch_context.h"
 #include "verify/verify_files.h"
 #include "verify/version_chain.h"
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "verify/patch_context.h"
 #include "package/ascii_case.h"
 #include "ui/optional_progress.h"
 #include "ui/progress_window.h"
@@ -13,6 +12,7 @@
 #include "verify/checksum_list.h"
 #include "verify/entry_text.h"
 #include "verify/file_crc.h"
+#include "verify/patch_context.h"
 #include "verify/version_chain.h"
 
 namespace {
@@ -84,7 +84,8 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
             appendLine(progress, kStrEntryError, entry.name);
             result = VerifyFailed;
         } else if (read == FileCrcResult::absent || read == FileCrcResult::empty) {
-            if (!entry.optional && !(acceptChain && chainRemovesFile(*context, context->installedMinor(), entry.name))) {
+            if (!entry.optional &&
+                !(acceptChain && chainRemovesFile(*context, context->installedMinor(), entry.name))) {
                 appendLine(progress, kStrFileMissing, entry.name);
                 result = VerifyFailed;
             }

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "verify/patch_context.h"
-#include "package/resource_directory.h"
 #include "package/delta_format.h"
+#include "package/resource_directory.h"
 #include "verify/checksum_index.h"
+#include "verify/patch_context.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ bool chainRemovesFile(const PatchContext& context, int fromMinor, const char* na
     for (int from = fromMinor; from < context.targetMinor() && !removed; ++from) {
         forEachLaterVersion(context, from, [&](int major, int minor) {
             char entryName[kEntryNameCapacity];
-            int n = std::snprintf(entryName, sizeof entryName, "%d.%02d-%d.%02d\\%s.UPD", context.installedMajor(), from,
-                                  major, minor, name);
+            int n = std::snprintf(entryName, sizeof entryName, "%d.%02d-%d.%02d\\%s.UPD", context.installedMajor(),
+                                  from, major, minor, name);
             if (n < 0 || size_t(n) >= sizeof entryName) return true;
             uint32_t size = 0;
             const uint8_t* delta = entryData(size, *context.package, entryName);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "verify/patch_context.h"
 #include "package/pe_image.h"
 #include "tests/native/pe_image_builder.h"
+#include "verify/patch_context.h"
 
 namespace {
 
