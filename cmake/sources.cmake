@@ -156,6 +156,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/version_chain_test.cpp
   tests/native/entry_paths_test.cpp
   tests/native/unchanged_delta_test.cpp
+  tests/native/delta_entry_test.cpp
   tests/native/sample_game_test.cpp
   tests/native/stub_image_test.cpp
   tests/native/orvpack_runner.cpp
