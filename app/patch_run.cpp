@@ -72,23 +72,6 @@ void closeAndShow(HINSTANCE instance, ProgressWindow* progress, int stringId, ..
     showMessage(instance, text, MB_ICONERROR);
 }
 
-// The last line of a failed run, then the wait for OK. Without a progress
-// window the player still learns of the failure, in a box.
-void endFailedRun(HINSTANCE instance, ProgressWindow* progress, int stringId, ...) {
-    va_list args;
-    va_start(args, stringId);
-    if (progress) {
-        progress->showOutcome(kStrStoppedTitle);
-        progress->appendLineV(stringId, args);
-        progress->waitForOk(true);
-    } else {
-        char text[1024];
-        formatStringV(instance, stringId, text, sizeof text, args);
-        showMessage(instance, text, MB_ICONERROR);
-    }
-    va_end(args);
-}
-
 // The player cancelled: the passes stopped before changing another file.
 // The box stands alone and says how to finish.
 int endCancelledRun(HINSTANCE instance, ProgressWindow* progress, StartupState& state) {
@@ -96,7 +79,7 @@ int endCancelledRun(HINSTANCE instance, ProgressWindow* progress, StartupState& 
     char text[1024];
     formatString(instance, kStrPatchCancelled, text, sizeof text, state.versions.packageText);
     showMessage(instance, text, MB_OK | MB_ICONINFORMATION);
-    state.image.release();
+    state.image.close();
     return kExitCancelled;
 }
 
@@ -170,7 +153,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     if (!state.alreadyAtVersion && !versions.hasAddonName) {
         appendLine(progress, kStrVerifying, context.installedMajor(), context.installedMinor());
         // Files an interrupted run already patched or removed count as good here.
-        int verified = verifyFiles(&context, nullptr, true, false, versions.isPatch);
+        VerifyResult verified = verifyFiles(&context, nullptr, true, false, versions.isPatch);
         if (verified == VerifyCancelled) return endCancelledRun(instance, progress, state);
         if (verified != VerifyPassed) {
             endFailedRun(instance, progress, kStrInstallationDamaged);
@@ -226,13 +209,13 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
     if (context.failed) {
         reportError(progress, kPhaseWholeFiles, context.failedName);
-        state.image.release();
+        state.image.close();
         return 1;
     }
 
     if (!context.entryFound) {
         closeAndShow(instance, progress, kStrVersionNotSupported, state.installedText, versions.packageText);
-        state.image.release();
+        state.image.close();
         return 1;
     }
 
@@ -242,11 +225,11 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     if ((state.alreadyAtVersion && versions.isPatch) || context.ignored) {
         appendLine(progress, kStrVerifying, context.targetMajor(), context.targetMinor());
         context.ignored = false;
-        int verified = verifyFiles(&context, nullptr, false, false);
+        VerifyResult verified = verifyFiles(&context, nullptr, false, false);
         if (verified == VerifyCancelled) return endCancelledRun(instance, progress, state);
         if (verified != VerifyPassed || context.ignored) {
             endFailedRun(instance, progress, kStrInstallError, state.installedText, int(kPhaseFinalCheck));
-            state.image.release();
+            state.image.close();
             return 1;
         }
     }
@@ -260,6 +243,6 @@ int runPatch(HINSTANCE instance, StartupState& state) {
         appendLine(progress, kStrPatchApplied, versions.packageText);
     }
     waitForOk(progress, true);
-    state.image.release();
+    state.image.close();
     return 0;
 }

@@ -79,32 +79,14 @@ int packageOpenStringId(PackageOpenResult result) {
 
 }  // namespace
 
-bool mapImageFile(HINSTANCE instance, const char* path, OwnImage& image, int& exitCode) {
-    image.file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
-    if (image.file == INVALID_HANDLE_VALUE) return refuseWithString(instance, exitCode, 1, kStrCannotOpenOwnFile);
-    image.size = GetFileSize(image.file, nullptr);
-    if (image.size == INVALID_FILE_SIZE) image.size = 0;
-    image.mapping = CreateFileMappingA(image.file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!image.mapping) {
-        image.release();
-        return refuseWithString(instance, exitCode, 1, kStrCannotMapOwnFile);
-    }
-    image.view = static_cast<const uint8_t*>(MapViewOfFile(image.mapping, FILE_MAP_READ, 0, 0, 0));
-    if (!image.view) {
-        image.release();
-        return refuseWithString(instance, exitCode, 1, kStrCannotViewOwnFile);
-    }
-    return true;
-}
-
-void OwnImage::release() {
-    if (view) UnmapViewOfFile(view);
-    view = nullptr;
-    if (mapping) CloseHandle(mapping);
-    mapping = nullptr;
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    file = INVALID_HANDLE_VALUE;
+bool mapImageFile(HINSTANCE instance, const char* path, MappedFile& image, int& exitCode) {
+    MapResult mapped = image.open(path, 0, MappedFile::kWholeFile);
+    if (mapped == MapResult::mapped) return true;
+    image.close();
+    int stringId = mapped == MapResult::fileNotOpened       ? kStrCannotOpenOwnFile
+                   : mapped == MapResult::mappingNotCreated ? kStrCannotMapOwnFile
+                                                            : kStrCannotViewOwnFile;
+    return refuseWithString(instance, exitCode, 1, stringId);
 }
 
 bool startUp(HINSTANCE instance, StartupState& state, int& exitCode) {
@@ -116,9 +98,10 @@ bool startUp(HINSTANCE instance, StartupState& state, int& exitCode) {
     DWORD length = GetModuleFileNameA(nullptr, state.ownPath, sizeof state.ownPath);
     if (length == 0 || length >= sizeof state.ownPath) state.ownPath[0] = '\0';
     if (!mapImageFile(instance, state.ownPath, state.image, exitCode)) return false;
-    PackageOpenResult opened = locatePackage(state.image.view, state.image.size, state.package);
+    PackageOpenResult opened =
+        locatePackage(static_cast<const uint8_t*>(state.image.view), uint32_t(state.image.viewLength), state.package);
     if (opened != PackageOpenResult::Opened) {
-        state.image.release();
+        state.image.close();
         return refuseWithString(instance, exitCode, 1, packageOpenStringId(opened));
     }
     // Every pass looks entries up by name; without memory for the index they are scanned for.

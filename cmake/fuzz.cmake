@@ -11,7 +11,10 @@ set(ORVANE_FUZZ_SANITIZERS address,undefined)
 foreach(lib orvane_core orvpack_lib)
   target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link,${ORVANE_FUZZ_SANITIZERS} -fno-omit-frame-pointer -g)
 endforeach()
-target_link_options(orvpack PRIVATE -fsanitize=${ORVANE_FUZZ_SANITIZERS})
+# The programs built over those libraries link their sanitizer runtimes.
+foreach(program orvpack sample_game)
+  target_link_options(${program} PRIVATE -fsanitize=${ORVANE_FUZZ_SANITIZERS})
+endforeach()
 
 foreach(name ${FUZZ_TARGETS})
   add_executable(${name}_fuzz tests/fuzz/${name}_fuzz.cpp)

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// How far opening a mapping got: the step that failed, or all the way.
+enum class MapResult { mapped, fileNotOpened, mappingNotCreated, viewNotMapped };
+
 class MappedFile {
 public:
     // Asks for everything from the offset to the end of the file.
@@ -16,8 +19,9 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     // Releases what was held, then maps [offset, offset + length) clamped to
-    // the file. A length of 0 or below opens nothing.
-    void open(const char* name, int32_t offset, int32_t length);
+    // the file. A length of 0 or below opens nothing. What was reached stays
+    // held, for close() to release, whatever the result.
+    MapResult open(const char* name, int32_t offset, int32_t length);
 
     // Unmaps the view, closes the file, then the mapping; returns the result
     // of closing the mapping handle, or 0 when there was none.
@@ -29,5 +33,5 @@ public:
     int32_t viewLength;
 
 private:
-    void mapRange(HANDLE file, int32_t offset, int32_t length);
+    MapResult mapRange(HANDLE file, int32_t offset, int32_t length);
 };

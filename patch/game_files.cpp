@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "package/resource_directory.h"
-#include "ui/message_box.h"
 #include "ui/write_failure.h"
 
 namespace {
@@ -22,12 +21,12 @@ constexpr uint32_t kWritePiece = 0x100000;
 constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_EXCL | _O_BINARY;
 constexpr int kCreateMode = _S_IREAD | _S_IWRITE;  // 0x180
 
-void showWriteError(const char* path) {
-    noteWriteFailure(path, true);
-    int error = errno;
-    char text[256];
-    std::snprintf(text, sizeof text, "errno = %d (0x%x), %s", error, error, path);
-    MessageBoxA(nullptr, text, "Error in write", MB_OK | MB_ICONINFORMATION);
+EntryWriteResult failedWrite(EntryWriteOutcome outcome, uint32_t error = 0, const char* path = "") {
+    EntryWriteResult result;
+    result.outcome = outcome;
+    result.error = error;
+    std::snprintf(result.path, sizeof result.path, "%s", path);
+    return result;
 }
 
 }  // namespace
@@ -48,29 +47,28 @@ void makePathDirectories(const char* path) {
     }
 }
 
-bool writeEntryToFile(const char* entryName, const char* path, const PackageDirectory& package) {
+EntryWriteResult writeEntryToFile(const char* entryName, const char* path, const PackageDirectory& package) {
     uint32_t size = 0;
     const uint8_t* bytes = entryData(size, package, entryName);
-    if (!bytes) {
-        showSystemError();
-        return false;
-    }
+    if (!bytes) return failedWrite(EntryWriteOutcome::entryNotFound, GetLastError());
     makePathDirectories(path);
     removeOwnFile(path);
     int file = _open(path, kCreateFlags, kCreateMode);
-    if (file < 0) return false;
+    if (file < 0) return failedWrite(EntryWriteOutcome::failed);
 
-    bool ok = true;
+    EntryWriteResult result;
+    result.outcome = EntryWriteOutcome::written;
     for (uint32_t done = 0; done < size;) {
         uint32_t piece = size - done < kWritePiece ? size - done : kWritePiece;
         if (_write(file, bytes + done, piece) != int(piece)) {
-            showWriteError(path);
-            ok = false;
+            noteWriteFailure(path, true);
+            result = failedWrite(EntryWriteOutcome::shortWrite, uint32_t(errno), path);
             break;
         }
         done += piece;
     }
-    return _close(file) == 0 && ok;
+    if (_close(file) != 0 && result.written()) result.outcome = EntryWriteOutcome::failed;
+    return result;
 }
 
 bool removeOwnFile(const char* path) {
@@ -126,27 +124,30 @@ bool flushGameFile(const char* path) {
     return flushed;
 }
 
-bool installEntryFile(const char* entryName, const char* target, const PackageDirectory& package) {
+EntryWriteResult installEntryFile(const char* entryName, const char* target, const PackageDirectory& package) {
     char temp[MAX_PATH + 8];
     char placed[MAX_PATH + 8];
     int n = std::snprintf(temp, sizeof temp, "%s.tmp", target);
     int m = std::snprintf(placed, sizeof placed, "%s", target);
-    if (n < 0 || size_t(n) >= sizeof temp || m < 0 || size_t(m) >= sizeof placed) return false;
-    if (!writeEntryToFile(entryName, temp, package) || !flushGameFile(temp)) {
+    if (n < 0 || size_t(n) >= sizeof temp || m < 0 || size_t(m) >= sizeof placed)
+        return failedWrite(EntryWriteOutcome::failed);
+    EntryWriteResult written = writeEntryToFile(entryName, temp, package);
+    if (!written.written() || !flushGameFile(temp)) {
         removeOwnFile(temp);
-        return false;
+        return written.written() ? failedWrite(EntryWriteOutcome::failed) : written;
     }
     // A file that exists is replaced under the name the folder gives it.
     char diskName[MAX_PATH];
     if (findDiskName(target, diskName, sizeof diskName)) {
         char* last = std::strrchr(placed, '\\');
         char* component = last ? last + 1 : placed;
-        if (size_t(component - placed) + std::strlen(diskName) >= sizeof placed) return false;
+        if (size_t(component - placed) + std::strlen(diskName) >= sizeof placed)
+            return failedWrite(EntryWriteOutcome::failed);
         std::strcpy(component, diskName);
     }
-    if (replaceGameFile(temp, placed)) return true;
+    if (replaceGameFile(temp, placed)) return written;
     removeOwnFile(temp);
-    return false;
+    return failedWrite(EntryWriteOutcome::failed);
 }
 
 bool findDiskName(const char* path, char* name, uint32_t capacity) {

@@ -3,7 +3,21 @@
 // edge for writing entries, replacing files and asking for free space.
 #include <cstdint>
 
+#include "patch/entry_paths.h"
+
 struct PackageDirectory;
+
+enum class EntryWriteOutcome { written, failed, entryNotFound, shortWrite };
+
+// How writing a package entry out to a file ended. The two failures the
+// player is shown a box for carry what the box says; the caller shows it.
+struct EntryWriteResult {
+    EntryWriteOutcome outcome = EntryWriteOutcome::failed;
+    uint32_t error = 0;                // entryNotFound: the system's last error; shortWrite: errno
+    char path[kInstallPathSize] = {};  // shortWrite: the file that was being written
+
+    bool written() const { return outcome == EntryWriteOutcome::written; }
+};
 
 // Clears the read-only attribute, if the file has it.
 void makeWritable(const char* path);
@@ -15,15 +29,15 @@ void makePathDirectories(const char* path);
 // Writes the entry's bytes to `path`, one of the patcher's own scratch names
 // (folders made, a leftover removed first, the file created anew so that
 // nothing is ever written through a link), in pieces of at most 1 MiB
-// straight from the package. A short write shows the "Error in write" box.
-// True when the file holds every byte.
-bool writeEntryToFile(const char* entryName, const char* path, const PackageDirectory& package);
+// straight from the package; a short write stops it. Written when the file
+// holds every byte.
+EntryWriteResult writeEntryToFile(const char* entryName, const char* path, const PackageDirectory& package);
 
 // Writes the entry to `target` + ".tmp", makes it durable and moves it into
 // place in one step, so a failed write or a power cut never costs the file
 // that was there. A file that exists keeps the name the folder gives it; a
-// new one takes the entry's letter case.
-bool installEntryFile(const char* entryName, const char* target, const PackageDirectory& package);
+// new one takes the entry's letter case. Written once the file is in place.
+EntryWriteResult installEntryFile(const char* entryName, const char* target, const PackageDirectory& package);
 
 // Deletes one of the patcher's own scratch files (a temporary file, a delta
 // copy), read-only or not; true when no file is left.

@@ -17,6 +17,7 @@
 #include "patch/game_folder_listing.h"
 #include "patch/patch_log.h"
 #include "patch/unchanged_delta.h"
+#include "ui/message_box.h"
 #include "ui/optional_progress.h"
 #include "ui/progress_window.h"
 #include "ui/prompts.h"
@@ -144,6 +145,14 @@ bool buildNewFile(const DeltaPaths& paths, int stepMinor, const PatchContext* co
     return false;
 }
 
+// A failed write of an entry that has a box of its own shows it, before the
+// player is asked what to do about the file.
+bool wroteEntry(const EntryWriteResult& result) {
+    if (result.outcome == EntryWriteOutcome::entryNotFound) showSystemError(result.error);
+    if (result.outcome == EntryWriteOutcome::shortWrite) showWriteError(int(result.error), result.path);
+    return result.written();
+}
+
 // A cancelled run leaves the target as it is and nothing of its own beside it.
 int stopForCancel(const DeltaPaths& paths) {
     removeOwnFile(paths.temp);
@@ -232,7 +241,7 @@ int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
     }
 
     if (context->gameFolders) context->gameFolders->noteWritten(paths.deltaCopy);
-    if (!writeEntryToFile(name, paths.deltaCopy, *context->package)) {
+    if (!wroteEntry(writeEntryToFile(name, paths.deltaCopy, *context->package))) {
         removeOwnFile(paths.deltaCopy);
         return failPass(context, paths.target);
     }
@@ -245,8 +254,8 @@ int applyDeltaEntry(void*, intptr_t, const char* name, PatchContext* context) {
         bool built = leftoverGone && buildNewFile(paths, stepMinor, context);
         if (runCancelled(context->progress)) return stopForCancel(paths);
         if (built) break;
-        int answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true, kStrFileDamaged,
-                                         paths.shownName(), 0u, 1u);
+        PromptAnswer answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true,
+                                                  kStrFileDamaged, paths.shownName(), 0u, 1u);
         if (runCancelled(context->progress)) return stopForCancel(paths);
         if (answer == kAnswerRetry) {
             leftoverGone = removeOwnFile(paths.temp);
@@ -314,9 +323,9 @@ int copyWholeEntry(void*, intptr_t, const char* name, PatchContext* context) {
     if (runCancelled(context->progress)) return 0;
 
     for (;;) {
-        if (!installEntryFile(name, target, *context->package)) {
-            int answer = askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true,
-                                             kStrEntryError, name);
+        if (!wroteEntry(installEntryFile(name, target, *context->package))) {
+            PromptAnswer answer =
+                askAbortRetryIgnore(promptModule(context), promptOwner(context->progress), true, kStrEntryError, name);
             if (runCancelled(context->progress)) return 0;
             if (answer == kAnswerRetry) continue;
             if (answer == kAnswerIgnore) {

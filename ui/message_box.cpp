@@ -26,12 +26,18 @@ void showMessage(HINSTANCE instance, const char* text, UINT style) {
     MessageBoxA(nullptr, text, caption, style);
 }
 
-void showSystemError() {
+void showSystemError(DWORD error) {
     char* text = nullptr;
     FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
-                   GetLastError(), LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
+                   error, LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
     char caption[256];
     loadString(GetModuleHandleA(nullptr), kStrErrorCaption, caption, sizeof caption);
     MessageBoxA(nullptr, text ? text : "", caption, MB_OK | MB_ICONASTERISK);
     if (text) LocalFree(text);
+}
+
+void showWriteError(int errnoValue, const char* path) {
+    char text[256];
+    std::snprintf(text, sizeof text, "errno = %d (0x%x), %s", errnoValue, unsigned(errnoValue), path);
+    MessageBoxA(nullptr, text, "Error in write", MB_OK | MB_ICONINFORMATION);
 }

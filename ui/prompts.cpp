@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui/message_box.h"
 #include "ui/progress_window.h"
 #include "ui/running_text.h"
 #include "ui/string_ids.h"
@@ -15,9 +16,32 @@ namespace {
 constexpr int kCaptionSize = 256;
 constexpr int kPromptTextSize = 2048;
 
+// The end of every failed run: the outcome, the line telling the cause of a
+// failed write when there is one (`causeId`), the line `stringId`, then the
+// wait for OK. Without a progress window the line alone, in a box.
+void endRunV(HINSTANCE module, ProgressWindow* progress, int causeId, int stringId, va_list args) {
+    if (progress) {
+        progress->showOutcome(kStrStoppedTitle);
+        if (causeId) progress->appendLine(causeId);
+        progress->appendLineV(stringId, args);
+        progress->waitForOk(true);
+        return;
+    }
+    char text[kLineBufferSize];
+    formatStringV(module, stringId, text, sizeof text, args);
+    showMessage(module, text, MB_ICONERROR);
+}
+
+void endRun(HINSTANCE module, ProgressWindow* progress, int causeId, int stringId, ...) {
+    va_list args;
+    va_start(args, stringId);
+    endRunV(module, progress, causeId, stringId, args);
+    va_end(args);
+}
+
 }  // namespace
 
-int askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, int stringId, ...) {
+PromptAnswer askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, int stringId, ...) {
     char caption[kCaptionSize];
     loadCaption(module, caption, sizeof caption);
     char text[kPromptTextSize];
@@ -50,20 +74,15 @@ int askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, int strin
     }
 }
 
+void endFailedRun(HINSTANCE module, ProgressWindow* progress, int stringId, ...) {
+    va_list args;
+    va_start(args, stringId);
+    endRunV(module, progress, 0, stringId, args);
+    va_end(args);
+}
+
 void reportError(ProgressWindow* progress, int phase, const char* fileText) {
     // A failed write that stopped the pass without a prompt says why first.
     int causeId = writeCauseStringId(takeWriteFailure());
-    if (progress) {
-        progress->showOutcome(kStrStoppedTitle);
-        if (causeId) progress->appendLine(causeId);
-        progress->appendLine(kStrInstallError, fileText, phase);
-        progress->waitForOk(true);
-        return;
-    }
-    HINSTANCE module = GetModuleHandleA(nullptr);
-    char text[kLineBufferSize];
-    formatString(module, kStrInstallError, text, sizeof text, fileText, phase);
-    char caption[kCaptionSize];
-    loadCaption(module, caption, sizeof caption);
-    MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
+    endRun(GetModuleHandleA(nullptr), progress, causeId, kStrInstallError, fileText, phase);
 }

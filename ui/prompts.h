@@ -10,13 +10,18 @@ constexpr UINT kPromptStyleRetryDefault = kPromptStyle | MB_DEFBUTTON2;         
 
 // Asks about a damaged or unwritable file with an Abort/Retry/Ignore box
 // owned by `owner`, its text the string `stringId` formatted with the
-// arguments. Returns 0 (Abort), 1 (Retry) or 2 (Ignore). Retry is the
-// default button and an answer only when `allowRetry` is set; otherwise the
-// same box comes back until Abort or Ignore. A box that cannot be shown
-// counts as Abort.
-int askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, int stringId, ...);
+// arguments. Retry is the default button and an answer only when
+// `allowRetry` is set; otherwise the same box comes back until Abort or
+// Ignore. A box that cannot be shown counts as Abort.
+PromptAnswer askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, int stringId, ...);
 
-// Ends a failed run: appends message 9 (file, phase) to the running text and
-// waits until the user presses OK. Without a progress window the same text
-// is shown in a message box.
+// Ends a failed run: appends the string `stringId`, formatted with the
+// arguments, to the running text and waits until the user presses OK.
+// Without a progress window the same text is shown in a message box, echoed
+// to the debugger.
+void endFailedRun(HINSTANCE module, ProgressWindow* progress, int stringId, ...);
+
+// Ends a run whose pass failed, as endFailedRun with message 9 (file, phase);
+// in the running text the cause of a failed write noted since the last
+// prompt comes first.
 void reportError(ProgressWindow* progress, int phase, const char* fileText);

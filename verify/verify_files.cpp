@@ -31,8 +31,8 @@ bool buildGamePath(char (&path)[kPathSize], const PatchContext& context, const c
 
 }  // namespace
 
-int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVersion, bool allowRetry,
-                bool acceptChain) {
+VerifyResult verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVersion, bool allowRetry,
+                         bool acceptChain) {
     int major = useInstalledVersion ? context->installedMajor() : context->targetMajor();
     int minor = useInstalledVersion ? context->installedMinor() : context->targetMinor();
     ProgressWindow* progress = context->progress;
@@ -50,7 +50,7 @@ int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVe
     acceptChain = acceptChain && useInstalledVersion;
 
     HINSTANCE instance = progress ? progress->instance : GetModuleHandleA(nullptr);
-    int result = VerifyPassed;
+    VerifyResult result = VerifyPassed;
     FileCrcReader files;
     ChecksumListReader reader(list->text(), list->length());
     // One file: only the lines that name it, in list order, found through the index.

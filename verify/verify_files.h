@@ -21,6 +21,5 @@ enum VerifyResult { VerifyFailed = 0, VerifyPassed = 1, VerifyRetry = 2, VerifyC
 //
 // An Ignore at a prompt sets the context's `ignored`; nothing else of the
 // context is written.
-int verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVersion, bool allowRetry,
-                bool acceptChain = false);
-
+VerifyResult verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVersion, bool allowRetry,
+                         bool acceptChain = false);

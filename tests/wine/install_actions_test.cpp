@@ -478,6 +478,50 @@ TEST_P(InstallActionsTest, FiltersTakeOnlyTheirEntries) {
     EXPECT_TRUE(context.entryFound);
 }
 
+class EntryWriteTest : public ::testing::Test, protected InstallFixture {
+protected:
+    void TearDown() override { tearDown(); }
+};
+
+// The file helpers say what became of a write and show nothing themselves:
+// the box that goes with a failure is the install action's to show.
+TEST_F(EntryWriteTest, WritesReturnWhatHappenedAndShowNoBox) {
+    const std::string kBytes = "the whole file's bytes";
+    setUp({dataEntry("ALL\\NEW.BIN", kBytes)});
+    putGameFile("BLOCK", "a file where a folder must go");
+    struct Case {
+        const char* name;
+        const char* entry;
+        std::string path;
+        bool install;  // installEntryFile, else writeEntryToFile
+        EntryWriteOutcome outcome;
+        std::string leftAtPath;  // the file's bytes afterwards, or "<none>"
+    } cases[] = {
+        {"written", "ALL\\NEW.BIN", gamePath("NEW.BIN.UPD"), false, EntryWriteOutcome::written, kBytes},
+        {"entry not in the package", "ALL\\MISSING.BIN", gamePath("MISSING.BIN.UPD"), false,
+         EntryWriteOutcome::entryNotFound, "<none>"},
+        {"a file where its folder must go", "ALL\\NEW.BIN", gamePath("BLOCK\\NEW.BIN.UPD"), false,
+         EntryWriteOutcome::failed, "<none>"},
+        {"installed", "ALL\\NEW.BIN", gamePath("NEW.BIN"), true, EntryWriteOutcome::written, kBytes},
+        {"install of an entry not in the package", "ALL\\MISSING.BIN", gamePath("MISSING.BIN"), true,
+         EntryWriteOutcome::entryNotFound, "<none>"},
+        {"install under a file", "ALL\\NEW.BIN", gamePath("BLOCK\\NEW.BIN"), true, EntryWriteOutcome::failed, "<none>"},
+    };
+    RobotSession robot({"box --press 1 --timeout 5000"});  // only a fault would show a box here
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EntryWriteResult result = c.install ? installEntryFile(c.entry, c.path.c_str(), package)
+                                            : writeEntryToFile(c.entry, c.path.c_str(), package);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.written(), c.outcome == EntryWriteOutcome::written);
+        bool exists = GetFileAttributesA(c.path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        EXPECT_EQ(exists ? readFile(c.path.c_str()) : "<none>", c.leftAtPath);
+        EXPECT_EQ(GetFileAttributesA((c.path + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES) << "no temporary left";
+    }
+    std::string output = robot.join()[0];
+    EXPECT_EQ(robotField(output, "caption"), "<missing>") << output;
+}
+
 TEST(MakePathDirectories, CreatesEveryFolderBeforeTheLastBackslash) {
     char current[MAX_PATH];
     GetCurrentDirectoryA(sizeof current, current);

@@ -34,6 +34,20 @@ State stateOf(const MappedFile& f) {
     return State::empty;
 }
 
+// The step open() reports as failed is the first one its state lacks.
+MapResult resultOf(State state) {
+    switch (state) {
+        case State::mapped:
+            return MapResult::mapped;
+        case State::openWithoutView:
+            return MapResult::viewNotMapped;
+        case State::openWithoutMapping:
+            return MapResult::mappingNotCreated;
+        default:
+            return MapResult::fileNotOpened;
+    }
+}
+
 TEST_F(MappedFileTest, OpenClampsAndReachesEachState) {
     struct Case {
         const char* name;
@@ -61,7 +75,7 @@ TEST_F(MappedFileTest, OpenClampsAndReachesEachState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MappedFile f;
-        f.open(c.path, c.offset, c.length);
+        EXPECT_EQ(f.open(c.path, c.offset, c.length), resultOf(c.state));
         EXPECT_EQ(stateOf(f), c.state);
         EXPECT_EQ(f.viewLength, c.viewLength);
         if (c.state == State::mapped && f.view) {

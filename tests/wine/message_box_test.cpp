@@ -25,4 +25,15 @@ TEST(MessageBoxes, SystemErrorShowsTheSystemsTextCaptionedError) {
     }
 }
 
+TEST(MessageBoxes, WriteErrorShowsErrnoAndTheFile) {
+    RobotSession robot({"box --press 1"});
+    showWriteError(28, "C:\\GAME\\DATA\\MAPS.PAK.tmp");
+    std::string box = robot.join()[0];
+    EXPECT_EQ("Error in write", robotField(box, "caption"));
+    EXPECT_EQ("errno = 28 (0x1c), C:\\\\GAME\\\\DATA\\\\MAPS.PAK.tmp", robotField(box, "text"));
+    EXPECT_EQ("information", robotField(box, "icon"));
+    EXPECT_EQ("1", robotField(box, "buttons"));
+    EXPECT_EQ("none", robotField(box, "owner"));
+}
+
 }  // namespace

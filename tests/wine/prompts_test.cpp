@@ -44,7 +44,7 @@ TEST_F(PromptTest, ButtonsDefaultAndAnswers) {
     struct Case {
         bool allowRetry;
         int press;
-        int expected;
+        PromptAnswer expected;
         const char* defaultButton;
     } cases[] = {
         {true, IDABORT, kAnswerAbort, "4"},
@@ -56,8 +56,8 @@ TEST_F(PromptTest, ButtonsDefaultAndAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE("allowRetry " + std::to_string(c.allowRetry) + ", press " + std::to_string(c.press));
         RobotSession robot({"box --press " + std::to_string(c.press)});
-        int answer = askAbortRetryIgnore(GetModuleHandleA(nullptr), progress.window, c.allowRetry, kStrFileDamaged,
-                                         "DATA\\MAPS.PAK", 42u, 7u);
+        PromptAnswer answer = askAbortRetryIgnore(GetModuleHandleA(nullptr), progress.window, c.allowRetry,
+                                                  kStrFileDamaged, "DATA\\MAPS.PAK", 42u, 7u);
         std::string output = robot.join()[0];
         SCOPED_TRACE(output);
         EXPECT_EQ(answer, c.expected);
@@ -104,12 +104,12 @@ TEST_F(PromptTest, AFailedWriteSaysWhyOnce) {
 TEST_F(PromptTest, RetryWithoutAllowRetryShowsTheSameBoxAgain) {
     struct Case {
         int finalPress;
-        int expected;
+        PromptAnswer expected;
     } cases[] = {{IDIGNORE, kAnswerIgnore}, {IDABORT, kAnswerAbort}};
     for (const Case& c : cases) {
         RobotSession robot({"box --press 4", "box --press 4", "box --press " + std::to_string(c.finalPress)});
-        int answer = askAbortRetryIgnore(GetModuleHandleA(nullptr), progress.window, false, kStrEntryError,
-                                         "ALL\\RES\\BIN\\CONFIG.BIN");
+        PromptAnswer answer = askAbortRetryIgnore(GetModuleHandleA(nullptr), progress.window, false, kStrEntryError,
+                                                  "ALL\\RES\\BIN\\CONFIG.BIN");
         std::vector<std::string> outputs = robot.join();
         EXPECT_EQ(answer, c.expected);
         for (const std::string& output : outputs) {

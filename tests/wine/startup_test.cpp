@@ -54,14 +54,14 @@ TEST(GameQueries, ReadFileVersion) {
 
 TEST(OwnImage, MapsAWholeFile) {
     writeFile("image.bin", "MZ and more");
-    OwnImage image;
+    MappedFile image;
     int exitCode = -1;
     ASSERT_TRUE(mapImageFile(GetModuleHandleA(nullptr), "image.bin", image, exitCode));
-    EXPECT_EQ(11u, image.size);
+    EXPECT_EQ(11, image.viewLength);
     EXPECT_EQ(0, std::memcmp(image.view, "MZ and more", 11));
-    image.release();
+    image.close();
     EXPECT_EQ(nullptr, image.view);
-    EXPECT_EQ(INVALID_HANDLE_VALUE, image.file);
+    EXPECT_EQ(nullptr, image.fileHandle);
     EXPECT_TRUE(DeleteFileA("image.bin"));  // nothing holds it any more
 }
 
@@ -73,7 +73,7 @@ TEST(OwnImage, RefusalsShowTheirBoxAndReleaseTheFile) {
     };
     for (const Case& c : cases) {
         RobotSession robot({"box --press 1"});
-        OwnImage image;
+        MappedFile image;
         int exitCode = -1;
         EXPECT_FALSE(mapImageFile(GetModuleHandleA(nullptr), c.path, image, exitCode));
         std::string box = robot.join()[0];
@@ -81,8 +81,8 @@ TEST(OwnImage, RefusalsShowTheirBoxAndReleaseTheFile) {
         EXPECT_EQ("Orvane Patch", robotField(box, "caption"));
         EXPECT_EQ("stop", robotField(box, "icon"));
         EXPECT_EQ(1, exitCode);
-        EXPECT_EQ(INVALID_HANDLE_VALUE, image.file);
-        EXPECT_EQ(nullptr, image.mapping);
+        EXPECT_EQ(nullptr, image.fileHandle);
+        EXPECT_EQ(nullptr, image.mappingHandle);
     }
     EXPECT_TRUE(DeleteFileA("empty.bin"));
 }

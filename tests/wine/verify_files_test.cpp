@@ -24,7 +24,7 @@ protected:
     }
     void TearDown() override { tearDown(); }
 
-    int verifyInstalled(bool allowRetry = false, bool acceptPatched = false) {
+    VerifyResult verifyInstalled(bool allowRetry = false, bool acceptPatched = false) {
         return verifyFiles(&context, nullptr, true, allowRetry, acceptPatched);
     }
     std::string statusText() const {
@@ -69,7 +69,7 @@ TEST_F(VerifyFilesTest, UnreadableFilesAreNotCalledMissing) {
         CreateFileA(gamePath("OPTLOCKED.BIN").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     ASSERT_NE(heldOptional, INVALID_HANDLE_VALUE);
-    int result = verifyInstalled();
+    VerifyResult result = verifyInstalled();
     CloseHandle(held);
     CloseHandle(heldOptional);
     EXPECT_EQ(result, VerifyFailed);
@@ -87,7 +87,7 @@ TEST_F(VerifyFilesTest, MismatchPromptsAndTheAnswerSetsTheResult) {
     struct Case {
         bool allowRetry;
         std::vector<std::string> presses;
-        int expected;
+        VerifyResult expected;
     } cases[] = {
         {false, {"box --press 5"}, VerifyPassed},                   // Ignore
         {false, {"box --press 3"}, VerifyFailed},                   // Abort
@@ -99,7 +99,7 @@ TEST_F(VerifyFilesTest, MismatchPromptsAndTheAnswerSetsTheResult) {
         putGameFile("DATA\\A.BIN", kA);
         std::vector<std::string> commands = c.presses;
         RobotSession robot(commands);
-        int result = verifyFiles(&context, nullptr, true, c.allowRetry);
+        VerifyResult result = verifyFiles(&context, nullptr, true, c.allowRetry);
         std::vector<std::string> outputs = robot.join();
         std::string expectedText = "Error found in file DATA\\A.BIN (1a2b3c4d!=" + crcText(kA) + ")";
         EXPECT_EQ(result, c.expected);
@@ -115,13 +115,13 @@ TEST_F(VerifyFilesTest, LastEventDecidesBetweenMissingAndRetry) {
     const std::string missing = "MISSING.BIN 00000001\r\n";
     struct Case {
         std::string list;
-        int expected;
+        VerifyResult expected;
     } cases[] = {{missing + damaged, VerifyRetry}, {damaged + missing, VerifyFailed}};
     for (const Case& c : cases) {
         start(c.list);
         putGameFile("DAMAGED.BIN", kA);
         RobotSession robot({"box --press 4"});
-        int result = verifyFiles(&context, nullptr, true, true);
+        VerifyResult result = verifyFiles(&context, nullptr, true, true);
         robot.join();
         EXPECT_EQ(result, c.expected) << c.list;
         tearDown();
