@@ -1,4 +1,4 @@
-// The delta encoder: exact small forms, well-formed pairs, round trips.
+// The delta encoder and its pair writer: exact small forms, well-formed pairs, round trips.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "patch/delta_apply.h"
 #include "tests/native/delta_test_support.h"
 #include "tools/orvpack/delta_encoder.h"
+#include "tools/orvpack/delta_pair_writer.h"
 
 namespace {
 
@@ -386,6 +387,58 @@ TEST(DeltaEncoder, RoundTripsOfChangedPrograms) {
         }
         SCOPED_TRACE("seed " + std::to_string(seed));
         expectRoundTrip(oldFile, true, newFile, newFile.size() + 25);
+        if (HasFailure()) return;
+    }
+}
+
+// The pair writer takes any parse, not only the encoder's (a bench tool
+// writes another tool's parse with it): copies from 1 byte up, at any old
+// offset, one after another or continuing each other, and literal runs of any
+// length between them. Its padding and merging keep every delta well-formed
+// and the new file exact.
+TEST(DeltaPairWriter, WritesAnyParse) {
+    for (uint64_t seed = 1; seed <= 60; ++seed) {
+        uint64_t x = seed * 0xD1B54A32D192ED03ull;
+        auto next = [&](size_t bound) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            return size_t(x >> 33) % bound;
+        };
+        const Bytes oldFile = randomBytes(500 + next(3000), seed);
+        Bytes newFile;
+        std::vector<DeltaPiece> pieces;
+        size_t continueAt = 0;
+        for (size_t k = 0, count = 1 + next(60); k < count; ++k) {
+            if (next(3) == 0) {
+                size_t n = 1 + next(10);
+                pieces.push_back({false, uint32_t(newFile.size()), uint32_t(n)});
+                newFile = concat({newFile, randomBytes(n, x)});
+            } else {
+                size_t from = next(4) == 0 && continueAt < oldFile.size() ? continueAt : next(oldFile.size());
+                size_t n = 1 + next(std::min<size_t>(seed % 2 ? 8 : 40, oldFile.size() - from));
+                pieces.push_back({true, uint32_t(from), uint32_t(n)});
+                newFile = concat({newFile, slice(oldFile, from, n)});
+                continueAt = from + n;
+            }
+        }
+        BytesOutput out;
+        PairWriter writer(out, rangeOf(newFile));
+        writer.header(DeltaKindBuildFromOld, int32_t(newFile.size()), int32_t(oldFile.size()));
+        size_t at = 0;
+        for (const DeltaPiece& p : pieces) {
+            if (p.copy)
+                writer.copy(p.start, p.count);
+            else
+                writer.literal(at, p.count);
+            at += p.count;
+        }
+        ASSERT_TRUE(writer.finish(byteSum(newFile.data(), newFile.size())));
+
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        expectWellFormed(out.bytes, oldFile.size());
+        EXPECT_LE(out.bytes.size(), newFile.size() + 25 + 16 * pieces.size());
+        RecordingSink sink;
+        EXPECT_EQ(applyDelta(rangeOf(oldFile), rangeOf(out.bytes), sink).result, DeltaResult::built);
+        EXPECT_TRUE(sink.out == newFile) << "rebuilt file differs";
         if (HasFailure()) return;
     }
 }

@@ -8,12 +8,7 @@
 #include <cstdint>
 
 #include "package/delta_format.h"
-
-class ByteOutput {
-public:
-    virtual ~ByteOutput() = default;
-    virtual bool write(const uint8_t* bytes, size_t size) = 0;
-};
+#include "tools/orvpack/delta_pair_writer.h"
 
 enum class EncodeResult {
     ok,
