@@ -8,6 +8,7 @@ set(PORTABLE_SOURCES
   verify/patch_context.cpp
   package/entry_enumeration.cpp
   ui/running_text.cpp
+  ui/repaint_pacer.cpp
   ui/string_language.cpp
   ui/write_cause.cpp
   package/pe_image.cpp
@@ -143,6 +144,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/file_sink_test.cpp
   tests/native/delta_encoder_test.cpp
   tests/native/running_text_test.cpp
+  tests/native/repaint_pacer_test.cpp
   tests/native/string_language_test.cpp
   tests/native/write_cause_test.cpp
   tests/native/patch_context_test.cpp

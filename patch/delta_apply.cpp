@@ -217,24 +217,24 @@ DeltaOutcome applyDeltaPairs(const DeltaHeader& header, ByteRange old, ByteRange
     return applyDeltaPairs(header, old, delta, sink, GatherBuffer{buffer, sizeof buffer});
 }
 
+DeltaResult deltaKindResult(const DeltaHeader& header) {
+    if (!header.hasKind) return DeltaResult::emptyDelta;
+    switch (header.kind) {
+        case DeltaKindBuild:
+        case DeltaKindBuildFromOld:
+            return DeltaResult::built;
+        case DeltaKindRemove:
+            return DeltaResult::removeNew;
+        default:
+            return DeltaResult::unknownKind;
+    }
+}
+
 DeltaOutcome applyDelta(ByteRange old, ByteRange delta, DeltaSink& sink, GatherBuffer buffer) {
     DeltaOutcome out{};
     out.header = readDeltaHeader(delta);
-    if (!out.header.hasKind) {
-        out.result = DeltaResult::emptyDelta;
-        return out;
-    }
-    switch (out.header.kind) {
-        case DeltaKindBuild:
-        case DeltaKindBuildFromOld:
-            break;
-        case DeltaKindRemove:
-            out.result = DeltaResult::removeNew;
-            return out;
-        default:
-            out.result = DeltaResult::unknownKind;
-            return out;
-    }
+    out.result = deltaKindResult(out.header);
+    if (out.result != DeltaResult::built) return out;
     if (int64_t(out.header.oldSize) != int64_t(old.size)) {
         out.result = DeltaResult::oldSizeMismatch;
         return out;

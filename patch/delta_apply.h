@@ -65,6 +65,10 @@ struct DeltaOutcome {
 
 DeltaHeader readDeltaHeader(ByteRange delta);
 
+// What the header alone decides, before any pair is read: emptyDelta,
+// removeNew or unknownKind; built when the pairs are to be run.
+DeltaResult deltaKindResult(const DeltaHeader& header);
+
 // Runs the pairs after the header, hands every byte produced to the sink
 // (also when a later pair turns out wrong), finishes the sink, then tests the
 // byte sum and then the size. `old` is the old file as mapped (empty when

@@ -125,21 +125,8 @@ DeltaOutcome applyDeltaStreamed(PositionedInput& old, PositionedInput& delta, De
         return out;
     }
     out.header = readDeltaHeader(ByteRange{head, headLength});
-    if (!out.header.hasKind) {
-        out.result = DeltaResult::emptyDelta;
-        return out;
-    }
-    switch (out.header.kind) {
-        case DeltaKindBuild:
-        case DeltaKindBuildFromOld:
-            break;
-        case DeltaKindRemove:
-            out.result = DeltaResult::removeNew;
-            return out;
-        default:
-            out.result = DeltaResult::unknownKind;
-            return out;
-    }
+    out.result = deltaKindResult(out.header);
+    if (out.result != DeltaResult::built) return out;
     const uint64_t oldSize = oldBytes.size();
     if (out.header.oldSize < 0 || uint64_t(out.header.oldSize) != oldSize) {
         out.result = DeltaResult::oldSizeMismatch;

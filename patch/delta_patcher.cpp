@@ -8,6 +8,7 @@
 #include "patch/delta_apply.h"
 #include "patch/file_sink.h"
 #include "patch/patch_log.h"
+#include "verify/crc32.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ public:
         : path_(path), observer_(observer), context_(context) {}
     bool write(const uint8_t* bytes, size_t size) override {
         if (!opened() || !file_.write(bytes, size)) return false;
+        crc_ = crc32Update(crc_, bytes, size);  // the block is still in the cache
         stopped_ = observer_ && !observer_(context_, size);
         return !stopped_;
     }
@@ -76,6 +78,7 @@ public:
     bool finish() override { return opened() && file_.finish(); }
     void close() { file_.close(); }
     bool created() const { return created_; }
+    uint32_t crc() const { return crc_; }
 
 private:
     bool opened() {
@@ -89,6 +92,7 @@ private:
     DeltaPatcher::WriteObserver observer_;
     void* context_;
     bool stopped_ = false;
+    uint32_t crc_ = 0;
     FileSink file_;
     bool tried_ = false;
     bool created_ = false;
@@ -151,6 +155,7 @@ bool joinPath(char (&out)[1024], const char* dir, const char* name, bool cutExte
 }  // namespace
 
 bool DeltaPatcher::apply(const char* newPath, const char* deltaPath, const char* oldPath, bool removeOnFailure) {
+    builtFile = false;
     openInput(oldPath, oldFile, oldStream);
     openInput(deltaPath, deltaFile, deltaStream);
     if (!readable(deltaFile, deltaStream)) {
@@ -191,6 +196,8 @@ bool DeltaPatcher::apply(const char* newPath, const char* deltaPath, const char*
     switch (out.result) {
         case DeltaResult::built:
             closeInputs();
+            builtFile = true;
+            builtCrc = sink.crc();
             return true;
         case DeltaResult::removeNew:
             std::remove(newPath);

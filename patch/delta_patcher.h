@@ -14,6 +14,14 @@ public:
     bool applyNamed(const char* newDir, const char* deltaDir, const char* oldDir, const char* name) override;
     void closeInputs() override;
 
+    // The CRC-32 of the file the last apply built, taken from the blocks as
+    // they were written, so the new file need not be read again to be
+    // checked. False when the last apply built no file.
+    bool builtFileCrc(uint32_t& crc) const {
+        crc = builtCrc;
+        return builtFile;
+    }
+
     // Called after each block of the new file is written, with its size; a
     // false result stops the apply, which then removes the partial file and
     // reports nothing (the caller asked for the stop).
@@ -35,6 +43,8 @@ private:
     MappedFile deltaFile;
     // Where the new file's runs are gathered before each write call.
     std::unique_ptr<uint8_t[]> writeBuffer;
+    bool builtFile = false;
+    uint32_t builtCrc = 0;
     WriteObserver writeObserver = nullptr;
     void* observerContext = nullptr;
 };

@@ -128,6 +128,7 @@ bool isUnchangedTarget(const char* name, const DeltaPaths& paths, const PatchCon
 // patcher is gone, and with it the target's mapping, when this returns. The
 // window stays alive while a long file is built, and a cancel stops it.
 bool buildNewFile(const DeltaPaths& paths, int stepMinor, const PatchContext* context) {
+    uint32_t crc = 0;
     {
         std::unique_ptr<DeltaPatcher> patcher(createDeltaPatcher());
         if (!patcher) return false;
@@ -135,9 +136,8 @@ bool buildNewFile(const DeltaPaths& paths, int stepMinor, const PatchContext* co
             [](void* window, size_t bytes) { return continueWork(static_cast<ProgressWindow*>(window), bytes); },
             context->progress);
         if (!patcher->apply(paths.temp, paths.deltaCopy, paths.target, true)) return false;
+        if (!patcher->builtFileCrc(crc)) return false;
     }
-    uint32_t crc = 0;
-    if (!existingFileCrc32(paths.temp, crc)) return false;
     if (laterVersionsVerdict(*context, stepMinor, paths.shownName(), crc) != ListVerdict::rejects) return true;
     std::printf("Incompatible patch version.\n");
     writePatchLog("File %s: bad CRC: %08x\n", paths.temp, crc);

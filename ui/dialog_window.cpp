@@ -10,6 +10,15 @@
 #include "ui/string_ids.h"
 #include "ui/string_table.h"
 
+namespace {
+
+constexpr UINT_PTR kRepaintTimerId = 1;
+// Room for the kept text, the newest line and a terminator: the control never
+// holds more than the limit plus one line, as only this class writes it.
+constexpr size_t kRunningTextCapacity = kRunningTextLimit + 2 * kLineBufferSize;
+
+}  // namespace
+
 DialogWindow::DialogWindow()
     : instance(nullptr), window(nullptr), logControl(nullptr), statusControl(nullptr), okButton(nullptr) {}
 
@@ -20,6 +29,12 @@ DialogWindow::~DialogWindow() {
     if (dialog && GetWindowLongPtrA(dialog, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this))
         SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
     if (dialog && keyboardDialog() == dialog) setKeyboardDialog(nullptr);
+    if (repaintTimerSet && IsWindow(dialogHandle)) KillTimer(dialogHandle, kRepaintTimerId);
+}
+
+DialogWindow* DialogWindow::fromHandle(HWND dialog) {
+    if (!dialog) return nullptr;
+    return reinterpret_cast<DialogWindow*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
 }
 
 INT_PTR CALLBACK DialogWindow::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -37,7 +52,12 @@ int DialogWindow::handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
         logControl = GetDlgItem(dialog, kLogControlId);
         statusControl = GetDlgItem(dialog, kStatusControlId);
         okButton = GetDlgItem(dialog, IDOK);
+        dialogHandle = dialog;
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        return 1;
+    }
+    if (message == WM_TIMER && wParam == kRepaintTimerId) {
+        showPendingText();
         return 1;
     }
     if (runInProgress) {
@@ -71,6 +91,8 @@ BOOL DialogWindow::closeWindow() {
     if (window && keyboardDialog() == window) setKeyboardDialog(nullptr);
     BOOL result = DestroyWindow(window);
     window = nullptr;
+    // Its controls and timer went with it.
+    statusWaiting = runningTextWaiting = repaintTimerSet = false;
     return result;
 }
 
@@ -81,13 +103,53 @@ void DialogWindow::setTitleV(int stringId, va_list args) {
 }
 
 void DialogWindow::showStatus(const char* text) {
-    if (!statusPrefix[0] || !text[0]) {
-        SetWindowTextA(statusControl, text);
+    if (!statusPrefix[0] || !text[0])
+        std::snprintf(statusText, sizeof statusText, "%s", text);
+    else
+        std::snprintf(statusText, sizeof statusText, "%s%s", statusPrefix, text);
+    DWORD now = GetTickCount();
+    // An empty line ends a pass or the run: it is painted at once.
+    if (!text[0]) statusPacer.painted(now);
+    if (!text[0] || statusPacer.paintNow(now)) {
+        paintStatus();
         return;
     }
-    char shown[kDialogTextSize];
-    std::snprintf(shown, sizeof shown, "%s%s", statusPrefix, text);
-    SetWindowTextA(statusControl, shown);
+    statusWaiting = true;
+    holdForTimer(statusPacer.delayFrom(now));
+}
+
+void DialogWindow::paintStatus() {
+    statusWaiting = false;
+    SetWindowTextA(statusControl, statusText);
+}
+
+void DialogWindow::paintRunningText() {
+    runningTextWaiting = false;
+    SetWindowTextA(logControl, runningText.get());
+    // Posted, not sent: the caret moves at the next pump.
+    PostMessageA(logControl, EM_SETSEL, runningTextLength, runningTextLength);
+    PostMessageA(logControl, EM_SCROLLCARET, 0, 0);
+}
+
+void DialogWindow::holdForTimer(uint32_t delay) {
+    if (repaintTimerSet || !dialogHandle) return;
+    repaintTimerSet = SetTimer(dialogHandle, kRepaintTimerId, delay, nullptr) != 0;
+}
+
+void DialogWindow::showPendingText() {
+    if (repaintTimerSet) {
+        KillTimer(dialogHandle, kRepaintTimerId);
+        repaintTimerSet = false;
+    }
+    DWORD now = GetTickCount();
+    if (statusWaiting) {
+        statusPacer.painted(now);
+        paintStatus();
+    }
+    if (runningTextWaiting) {
+        runningTextPacer.painted(now);
+        paintRunningText();
+    }
 }
 
 void DialogWindow::setStatusV(int stringId, va_list args) {
@@ -108,20 +170,21 @@ void DialogWindow::appendLineV(int stringId, va_list args) {
     char line[kLineBufferSize];
     size_t lineLength = formatRunningTextLine(line, sizeof line, format, args);
 
-    int oldLength = GetWindowTextLengthA(logControl);
-    if (oldLength < 0) oldLength = 0;
-    size_t capacity = static_cast<size_t>(oldLength) + lineLength + 1;
-    std::unique_ptr<char[]> text(new (std::nothrow) char[capacity]);
-    if (!text) return;
-    text[0] = '\0';
-    int read = GetWindowTextA(logControl, text.get(), oldLength + 1);
-    size_t length = trimRunningText(text.get(), read > 0 ? static_cast<size_t>(read) : 0);
-    std::memcpy(text.get() + length, line, lineLength + 1);
-    length += lineLength;
-    SetWindowTextA(logControl, text.get());
-    // Posted, not sent: the caret moves at the next pump.
-    PostMessageA(logControl, EM_SETSEL, length, length);
-    PostMessageA(logControl, EM_SCROLLCARET, 0, 0);
+    if (!runningText) runningText.reset(new (std::nothrow) char[kRunningTextCapacity]);
+    if (!runningText) return;
+    if (!runningTextWaiting) {
+        int read = GetWindowTextA(logControl, runningText.get(), int(kRunningTextCapacity - kLineBufferSize));
+        runningTextLength = read > 0 ? static_cast<size_t>(read) : 0;
+        runningText[runningTextLength] = '\0';
+    }
+    runningTextLength = appendRunningTextLine(runningText.get(), runningTextLength, line, lineLength);
+    DWORD now = GetTickCount();
+    if (runningTextPacer.paintNow(now)) {
+        paintRunningText();
+        return;
+    }
+    runningTextWaiting = true;
+    holdForTimer(runningTextPacer.delayFrom(now));
 }
 
 void DialogWindow::setTitle(int stringId, ...) {
@@ -159,6 +222,7 @@ void DialogWindow::confirmCancel(HWND dialog) {
     loadCaption(instance, caption, sizeof caption);
     char text[kStringBufferSize];
     formatString(instance, kStrConfirmCancel, text, sizeof text);
+    showPendingText();
     // No is the default: a stray Enter never stops the patch.
     int answer = MessageBoxA(dialog, text, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     confirmingCancel = false;
@@ -183,6 +247,7 @@ void DialogWindow::pumpMessages() {
 void DialogWindow::waitForOk(bool enable) {
     // The run is over: from here on, closing the dialog ends it.
     runInProgress = false;
+    showPendingText();
     if (enable) enableOk(true);
     MSG message;
     while (window) {

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "ui/dialog_window.h"
+#include "ui/message_pump.h"
 #include "ui/string_ids.h"
 #include "ui/string_table.h"
 
@@ -19,10 +21,20 @@ void debugPrint(const char* format, ...) {
     OutputDebugStringA(text);
 }
 
+namespace {
+
+// A progress window still open shows its newest text beside a box.
+void showProgressText() {
+    if (DialogWindow* progress = DialogWindow::fromHandle(keyboardDialog())) progress->showPendingText();
+}
+
+}  // namespace
+
 void showMessage(HINSTANCE instance, const char* text, UINT style) {
     char caption[256];
     loadCaption(instance, caption, sizeof caption);
     debugPrint("%s", text);
+    showProgressText();
     MessageBoxA(nullptr, text, caption, style);
 }
 
@@ -39,5 +51,6 @@ void showSystemError(DWORD error) {
 void showWriteError(int errnoValue, const char* path) {
     char text[256];
     std::snprintf(text, sizeof text, "errno = %d (0x%x), %s", errnoValue, unsigned(errnoValue), path);
+    showProgressText();
     MessageBoxA(nullptr, text, "Error in write", MB_OK | MB_ICONINFORMATION);
 }

@@ -30,7 +30,7 @@ void appendLine(ProgressWindow* progress, int stringId, ...) {
 }
 
 void pumpMessages(ProgressWindow* progress) {
-    if (progress) progress->pumpMessages();
+    if (progress) progress->keepAlive();
 }
 
 void waitForOk(ProgressWindow* progress, bool enable) {

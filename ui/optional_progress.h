@@ -11,6 +11,10 @@ class ProgressWindow;
 void setStatus(ProgressWindow* progress, int stringId, ...);
 void setStatusText(ProgressWindow* progress, const char* format, ...);
 void appendLine(ProgressWindow* progress, int stringId, ...);
+// Serves the window once kPumpMilliseconds have passed since it was last
+// served: each trip to the window system costs a round trip under Wine, more
+// than checking a small file, so a pass that pumps once per file would spend
+// most of its time there. A wait for the player (OK, a box) runs its own loop.
 void pumpMessages(ProgressWindow* progress);
 void waitForOk(ProgressWindow* progress, bool enable);
 // The progress dialog as the owner of a prompt: null without a window or once

@@ -84,6 +84,7 @@ void ProgressWindow::keepAlive() {
 
 void ProgressWindow::showSuccess(int titleId, ...) {
     stopAnimation();
+    showPendingText();
     statusPrefix[0] = '\0';
     showBar(planBytes, true);
     va_list args;
@@ -94,6 +95,7 @@ void ProgressWindow::showSuccess(int titleId, ...) {
 
 void ProgressWindow::showOutcome(int titleId, ...) {
     stopAnimation();
+    showPendingText();
     statusPrefix[0] = '\0';
     va_list args;
     va_start(args, titleId);

@@ -57,19 +57,23 @@ PromptAnswer askAbortRetryIgnore(HINSTANCE module, HWND owner, bool allowRetry, 
         formatString(module, causeId, cause, sizeof cause);
         size_t length = std::strlen(text);
         std::snprintf(text + length, sizeof text - length, "\r\n%s", cause);
-        DialogWindow* window =
-            owner ? reinterpret_cast<DialogWindow*>(GetWindowLongPtrA(owner, GWLP_USERDATA)) : nullptr;
-        if (window) window->appendLine(causeId);
     }
+    // The owner shows its newest status and lines while the player decides.
+    DialogWindow* window = DialogWindow::fromHandle(owner);
+    if (window && causeId) window->appendLine(causeId);
+    if (window) window->showPendingText();
 
     UINT style = allowRetry ? kPromptStyleRetryDefault : kPromptStyle;
     for (;;) {
         switch (MessageBoxA(owner, text, caption, style)) {
-        case IDABORT: return kAnswerAbort;
-        case IDIGNORE: return kAnswerIgnore;
-        case 0: return kAnswerAbort;  // no box: nobody can choose to go on
-        default:
-            if (allowRetry) return kAnswerRetry;
+            case IDABORT:
+                return kAnswerAbort;
+            case IDIGNORE:
+                return kAnswerIgnore;
+            case 0:
+                return kAnswerAbort;  // no box: nobody can choose to go on
+            default:
+                if (allowRetry) return kAnswerRetry;
         }
     }
 }

@@ -17,6 +17,13 @@ size_t trimRunningText(char* text, size_t length) {
     return length - start;
 }
 
+size_t appendRunningTextLine(char* text, size_t length, const char* line, size_t lineLength) {
+    length = trimRunningText(text, length);
+    std::memcpy(text + length, line, lineLength);
+    text[length + lineLength] = '\0';
+    return length + lineLength;
+}
+
 size_t formatRunningTextLine(char* line, size_t capacity, const char* format, va_list args) {
     if (capacity < 3) {
         if (capacity) line[0] = '\0';

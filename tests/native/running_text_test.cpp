@@ -92,3 +92,27 @@ TEST(RunningTextLine, CutsTheTextSoCrLfAndTerminatorFit) {
     EXPECT_EQ(formatted(8, "%s", "abcde"), "abcde\r\n");
     EXPECT_EQ(formatted(3, "%s", "abc"), "\r\n");
 }
+
+// Lines added one by one keep the newest line whole and trim only the text
+// before it, so a batch of lines painted together reads the same as lines
+// painted one at a time.
+TEST(RunningTextAppend, TrimsTheOlderTextThenAddsTheLine) {
+    struct Case {
+        std::string before;
+        std::string line;
+        std::string expected;
+    } cases[] = {
+        {"", "one\r\n", "one\r\n"},
+        {"one\r\n", "two\r\n", "one\r\ntwo\r\n"},
+        // Over the limit: the oldest line goes before the new one is added.
+        {lines(512, 60) + "z\r\n", "new\r\n", (lines(512, 60) + "z\r\n").substr(60) + "new\r\n"},
+        // A long new line is kept whole beside a text at the limit.
+        {lines(512, 60), std::string(4000, 'n') + "\r\n", lines(512, 60) + std::string(4000, 'n') + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::string buffer = c.before + std::string(c.line.size() + 1, '\x7f');
+        size_t length = appendRunningTextLine(&buffer[0], c.before.size(), c.line.data(), c.line.size());
+        EXPECT_EQ(length, std::strlen(buffer.c_str()));
+        EXPECT_EQ(buffer.substr(0, length), c.expected) << "before " << c.before.size() << " characters";
+    }
+}

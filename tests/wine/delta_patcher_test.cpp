@@ -13,6 +13,8 @@
 #include "patch/delta_patcher.h"
 #include "tests/native/delta_test_support.h"
 #include "tests/wine/scratch_files.h"
+#include "verify/crc32.h"
+#include "verify/file_crc.h"
 
 namespace {
 
@@ -403,3 +405,80 @@ TEST_F(DeltaPatcherTest, OldFileTooLargeToMapWholeIsReadByPosition) {
 }
 
 }  // namespace
+
+// The CRC the patcher takes from the blocks it writes is the CRC of the file
+// on disk, one write or many; only a built file has one.
+TEST(DeltaPatcherBuiltCrc, IsTheCrcOfTheFileItBuilt) {
+    Bytes old = randomBytes(3 << 20, 21);
+    Bytes large(old.begin() + 1000, old.begin() + 1000 + (5 << 19));  // 2.5 MiB: three writes
+    Bytes small = bytesOf("world, hello!");
+    Bytes smallOld = bytesOf("hello world");
+    struct Case {
+        const char* name;
+        Bytes old;
+        Bytes delta;
+        bool built;
+        Bytes expected;
+    } cases[] = {
+        {"a few pairs", smallOld,
+         DeltaBytes()
+             .kind(1)
+             .i32(13)
+             .i32(11)
+             .i32(5)
+             .i32(6)
+             .i32(2)
+             .i32(5)
+             .text(", ")
+             .i32(5)
+             .i32(0)
+             .i32(1)
+             .i32(12)
+             .text("!")
+             .i32(naiveByteSum(small))
+             .bytes(),
+         true, small},
+        {"a copy of three buffers' writes", old,
+         DeltaBytes()
+             .kind(1)
+             .i32(int32_t(large.size()))
+             .i32(int32_t(old.size()))
+             .i32(int32_t(large.size()))
+             .i32(1000)
+             .i32(0)
+             .i32(naiveByteSum(large))
+             .bytes(),
+         true, large},
+        {"an empty file", smallOld, DeltaBytes().kind(1).i32(0).i32(11).i32(0).bytes(), true, {}},
+        {"a removal", smallOld, DeltaBytes().kind(2).bytes(), false, {}},
+        {"a wrong checksum",
+         smallOld,
+         DeltaBytes().kind(1).i32(3).i32(11).i32(3).i32(0).i32(0).i32(1).bytes(),
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(kOld, c.old));
+        ASSERT_TRUE(writeFile(kDelta, c.delta));
+        std::unique_ptr<DeltaPatcher> patcher(createDeltaPatcher());
+        ASSERT_NE(patcher, nullptr);
+        {
+            StdoutCapture quiet;
+            patcher->apply(kNew, kDelta, kOld, true);
+            quiet.finish();
+        }
+        uint32_t crc = 0xDEADBEEF;
+        EXPECT_EQ(patcher->builtFileCrc(crc), c.built);
+        if (c.built) {
+            uint32_t onDisk = 0;
+            if (!c.expected.empty()) {
+                ASSERT_TRUE(fileCrc32(kNew, onDisk));
+            }
+            EXPECT_EQ(crc, onDisk);
+            EXPECT_EQ(crc, Crc32().compute(c.expected.data(), int32_t(c.expected.size())));
+        }
+        patcher.reset();
+        for (const char* p : {kOld, kNew, kDelta, kLog}) std::remove(p);
+    }
+}

@@ -84,6 +84,7 @@ void InstallFixture::putGameFile(const std::string& relative, const std::string&
 
 std::string InstallFixture::logText() const {
     if (!progress) return "";
+    progress->showPendingText();
     std::string text(size_t(GetWindowTextLengthA(progress->logControl)) + 1, '\0');
     text.resize(size_t(GetWindowTextA(progress->logControl, &text[0], int(text.size()))));
     return text;

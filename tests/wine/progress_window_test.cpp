@@ -2,15 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/wine/robot_session.h"
+#include "ui/message_box.h"
 #include "ui/message_pump.h"
 #include "ui/optional_progress.h"
 #include "ui/progress_window.h"
+#include "ui/prompts.h"
+#include "ui/repaint_pacer.h"
 #include "ui/string_ids.h"
 
 namespace {
@@ -34,7 +39,9 @@ protected:
         drainMessages();
     }
 
+    // The running text as painted once nothing waits for its turn.
     std::string logText() {
+        progress->showPendingText();
         std::string text(static_cast<size_t>(GetWindowTextLengthA(progress->logControl)) + 1, '\0');
         text.resize(static_cast<size_t>(GetWindowTextA(progress->logControl, &text[0], static_cast<int>(text.size()))));
         return text;
@@ -49,6 +56,63 @@ bool postedMessageWaits(UINT message) {
     return PeekMessageA(&peeked, nullptr, message, message, PM_NOREMOVE) != 0;
 }
 
+// Counts the texts one control is given: each is a paint of the control.
+class SetTextCounter {
+public:
+    explicit SetTextCounter(HWND control) : control_(control) {
+        active() = this;
+        original_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SetTextCounter::proc)));
+    }
+    ~SetTextCounter() {
+        SetWindowLongPtrA(control_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+        active() = nullptr;
+    }
+    int count() const { return count_; }
+
+    SetTextCounter(const SetTextCounter&) = delete;
+    SetTextCounter& operator=(const SetTextCounter&) = delete;
+
+private:
+    static SetTextCounter*& active() {
+        static SetTextCounter* counter = nullptr;
+        return counter;
+    }
+    static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        SetTextCounter* self = active();
+        if (message == WM_SETTEXT) ++self->count_;
+        return CallWindowProcA(self->original_, window, message, wParam, lParam);
+    }
+    HWND control_;
+    WNDPROC original_ = nullptr;
+    int count_ = 0;
+};
+
+std::string controlText(HWND control) {
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(control)) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(control, &text[0], static_cast<int>(text.size()))));
+    return text;
+}
+
+// Serves the thread's windows, as a run's pumps do, until `shown` holds or
+// a few seconds have passed; whether it held.
+template <typename Shown>
+bool serveUntil(Shown shown) {
+    DWORD start = GetTickCount();
+    while (!shown()) {
+        if (GetTickCount() - start > 5000) return false;
+        drainMessages();
+        Sleep(2);
+    }
+    return true;
+}
+
+// The most paints a control may get for texts given over `milliseconds`:
+// one at once, then one a pace, and the one of what waited at the end.
+int paintsAllowed(DWORD milliseconds) {
+    return 2 + int(milliseconds / RepaintPacer::kRepaintMilliseconds);
+}
+
 }  // namespace
 
 TEST_F(ProgressWindowTest, ShowsCaptionStatusAndRunningTextWithTheCaretAtTheEnd) {
@@ -57,7 +121,8 @@ TEST_F(ProgressWindowTest, ShowsCaptionStatusAndRunningTextWithTheCaretAtTheEnd)
     progress->appendLine(kStrFileMissing, "DATA\\MAPS.PAK");
     progress->appendLine(kStrInstallationDamaged);
     progress->setStatus(kStrCheckingFile, "DATA\\SOUND.PAK");
-    progress->pumpMessages();  // the caret messages are posted
+    progress->showPendingText();  // what came too soon after the last paint
+    progress->pumpMessages();     // the caret messages are posted
 
     std::string output = RobotSession({"dialog"}).joinWhilePumping()[0];
     EXPECT_EQ(robotField(output, "caption"), "Orvane: Updating version 1.85 to version 1.91...");
@@ -80,6 +145,7 @@ TEST_F(ProgressWindowTest, StatusLineShortensALongPathInsteadOfWrapping) {
     EXPECT_EQ(style & SS_ELLIPSISMASK, SS_PATHELLIPSIS);
     std::string path = "DATA\\" + std::string(40, 'S') + "\\" + std::string(40, 'T') + "\\MAP.DAT";
     progress->setStatusText("%s", path.c_str());
+    progress->showPendingText();
     char text[512];
     GetWindowTextA(progress->statusControl, text, sizeof text);
     EXPECT_EQ(text, path);
@@ -89,11 +155,13 @@ TEST_F(ProgressWindowTest, CutsCaptionAndStatusLineAt511Characters) {
     std::string name(600, 'n');
     progress->setTitle(kStrAddonTitle, name.c_str());
     progress->setStatusText("%s", name.c_str());
+    progress->showPendingText();
     std::string output = RobotSession({"dialog"}).joinWhilePumping()[0];
     EXPECT_EQ(robotField(output, "caption"), ("Orvane: Installing addon " + name).substr(0, 511));
     EXPECT_EQ(robotField(output, "status"), name.substr(0, 511));
 
     progress->setStatus(kStrCheckingFile, name.c_str());
+    progress->showPendingText();
     output = RobotSession({"dialog"}).joinWhilePumping()[0];
     EXPECT_EQ(robotField(output, "status"), ("Checking file " + name).substr(0, 511));
 }
@@ -102,6 +170,7 @@ TEST_F(ProgressWindowTest, RunningTextDropsOldLinesAndKeepsTheNewestInView) {
     // Long lines keep the number of rewrites of the control small.
     std::string padding(1000, '.');
     for (int i = 0; i < 45; ++i) progress->appendLine(kStrFileMissing, (std::to_string(1000 + i) + padding).c_str());
+    progress->showPendingText();
     progress->pumpMessages();
     std::string text = logText();
     std::string line = "File 1044" + padding + " is missing.\r\n";
@@ -302,6 +371,7 @@ TEST_F(ProgressWindowTest, BarAndFileCountFollowThePlan) {
     ASSERT_NE(bar, nullptr);
     auto shown = [&] { return int(SendMessageA(bar, PBM_GETPOS, 0, 0)); };
     auto status = [&] {
+        progress->showPendingText();
         char text[512];
         GetWindowTextA(progress->statusControl, text, sizeof text);
         return std::string(text);
@@ -347,10 +417,99 @@ TEST_F(ProgressWindowTest, WithoutAPlanTheBarStaysAndTheStatusLineHasNoCount) {
     progress->workDone(100);
     progress->endItem();
     progress->setStatusText("%s", "A.BIN");
+    progress->showPendingText();
     char text[512];
     GetWindowTextA(progress->statusControl, text, sizeof text);
     EXPECT_STREQ(text, "A.BIN");
     EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 0);
+}
+
+// A run over thousands of small files names each in the status line: the
+// line is painted at a pace a person can read, and ends on the newest name.
+TEST_F(ProgressWindowTest, StatusLineIsPaintedAtAPaceAndEndsOnTheNewestText) {
+    SetTextCounter paints(progress->statusControl);
+    progress->planRun(4000, 4000);
+    DWORD start = GetTickCount();
+    for (int i = 1; i <= 4000; ++i) {
+        WorkItem item(progress.get(), 1);
+        progress->setStatusText("DATA\\FILE%04d.BIN", i);
+    }
+    DWORD elapsed = GetTickCount() - start;
+    const std::string newest = "File 4000 of 4000: DATA\\FILE4000.BIN";
+    EXPECT_TRUE(serveUntil([&] { return controlText(progress->statusControl) == newest; }))
+        << controlText(progress->statusControl);
+    EXPECT_LE(paints.count(), paintsAllowed(elapsed + 5000)) << "in " << elapsed << " ms";
+    EXPECT_LT(paints.count(), 4000);
+
+    progress->setStatusText("%s", "DATA\\LAST.BIN");
+    progress->setStatusText("");
+    EXPECT_EQ(controlText(progress->statusControl), "") << "an empty line, the end of a pass, is painted at once";
+    drainMessages();
+    EXPECT_EQ(controlText(progress->statusControl), "") << "and no older text comes back after it";
+}
+
+// Every line of the running text appears, in order, however fast they come.
+TEST_F(ProgressWindowTest, RunningTextShowsEveryLineInOrderAtAPace) {
+    SetTextCounter paints(progress->logControl);
+    std::string expected;
+    DWORD start = GetTickCount();
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "DATA\\FILE" + std::to_string(i) + ".BIN";
+        progress->appendLine(kStrFileMissing, name.c_str());
+        expected += "File " + name + " is missing.\r\n";
+    }
+    DWORD elapsed = GetTickCount() - start;
+    EXPECT_TRUE(serveUntil([&] { return controlText(progress->logControl) == expected; }));
+    EXPECT_EQ(controlText(progress->logControl), expected);
+    EXPECT_LE(paints.count(), paintsAllowed(elapsed + 5000)) << "in " << elapsed << " ms";
+    EXPECT_LT(paints.count(), 300);
+    std::string output = RobotSession({"dialog"}).joinWhilePumping()[0];
+    EXPECT_EQ(robotField(output, "caret"), std::to_string(expected.size())) << "the newest line in view";
+}
+
+// Whenever the window waits for the player (OK, a prompt it owns, a box of
+// its own) it shows the newest status line and every line, even those that
+// came too soon after the last paint.
+TEST_F(ProgressWindowTest, WaitsForThePlayerShowTheNewestText) {
+    enum class Wait { ok, prompt, box, writeError };
+    struct Case {
+        Wait wait;
+        const char* name;
+        std::vector<std::string> robot;
+        size_t dialogOutput;  // which of the robot's outputs read the dialog
+    } cases[] = {
+        {Wait::prompt, "a prompt the window owns", {"box", "dialog", "box --press 3"}, 1},
+        {Wait::box, "a box of its own", {"box", "dialog", "box --press 1"}, 1},
+        {Wait::writeError, "the box of a failed write", {"box", "dialog", "box --press 1"}, 1},
+        {Wait::ok, "the wait for OK", {"dialog --wait-enabled --press-ok"}, 0},
+    };
+    HINSTANCE module = GetModuleHandleA(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        progress->setStatusText("%s", "DATA\\OLDER.BIN");
+        progress->setStatusText("%s", "DATA\\NEWEST.BIN");
+        progress->appendLine(kStrFileMissing, c.name);
+        RobotSession robot(c.robot, dialog);
+        switch (c.wait) {
+            case Wait::prompt:
+                askAbortRetryIgnore(module, dialog, false, kStrEntryError, "DATA\\NEWEST.BIN");
+                break;
+            case Wait::box:
+                showMessage(module, "A box beside the window.", MB_OK);
+                break;
+            case Wait::writeError:
+                showWriteError(28, "DATA\\NEWEST.BIN.tmp");
+                break;
+            case Wait::ok:
+                progress->waitForOk(true);
+                break;
+        }
+        std::string output = robot.join()[c.dialogOutput];
+        EXPECT_EQ(robotField(output, "status"), "DATA\\\\NEWEST.BIN");
+        std::string log = robotField(output, "log");
+        std::string line = std::string("File ") + c.name + " is missing.\\r\\n";
+        EXPECT_EQ(log.substr(log.size() < line.size() ? 0 : log.size() - line.size()), line) << log;
+    }
 }
 
 TEST(OptionalProgress, AbsentWindowTakesEveryOperationAndWaitsForNothing) {
@@ -365,6 +524,30 @@ TEST(OptionalProgress, AbsentWindowTakesEveryOperationAndWaitsForNothing) {
     waitForOk(nullptr, true);
     EXPECT_EQ(promptOwner(nullptr), nullptr);
     EXPECT_FALSE(dialogEnded(nullptr)) << "a run without a window never counts as ended";
+}
+
+// A pass that pumps once per file has the window served at a pace, not at
+// every call: a round trip to the window system per file would cost more than
+// the file's own work.
+TEST_F(ProgressWindowTest, APassPumpServesTheWindowAtAPace) {
+    const UINT marker = WM_APP + 11;
+    Sleep(ProgressWindow::kPumpMilliseconds + 5);
+    PostThreadMessageA(GetCurrentThreadId(), marker, 0, 0);
+    pumpMessages(progress.get());
+    EXPECT_FALSE(postedMessageWaits(marker)) << "served once the pace has passed";
+
+    DWORD served = GetTickCount();
+    PostThreadMessageA(GetCurrentThreadId(), marker, 0, 0);
+    pumpMessages(progress.get());
+    if (GetTickCount() - served < ProgressWindow::kPumpMilliseconds) {
+        EXPECT_TRUE(postedMessageWaits(marker)) << "not served again so soon";
+    }
+    DWORD start = GetTickCount();
+    while (postedMessageWaits(marker) && GetTickCount() - start < 5000) {
+        Sleep(2);
+        pumpMessages(progress.get());
+    }
+    EXPECT_FALSE(postedMessageWaits(marker)) << "served again once the pace has passed";
 }
 
 TEST_F(ProgressWindowTest, NoOwnerWithoutAWindowDiffersFromAnEndedDialog) {

@@ -71,7 +71,13 @@ phases() {
       text = substr($0, length($1) + length($2) + 3)
       sub(/^File [0-9]+ of [0-9]+: /, "", text)  # the count of files before the text
       if (text ~ /^Checking file /) { if (c == "-") c = $2 }
-      else if (text == "") { if (c != "-" && s == "-") s = $2 }
+      else if (text == "") {
+        if (c != "-" && s == "-") s = $2
+        # The line is painted at most every 40 ms: a copy pass quicker than
+        # that shows no name of its own, and the delta pass ends when the
+        # line leaves its last name.
+        else if (d != "-" && w == "-") w = $2
+      }
       else if (text in whole) { if (w == "-") w = $2 }
       else if (d == "-") d = $2
     }
