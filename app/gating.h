@@ -1,8 +1,8 @@
 #pragma once
 #include <cstddef>
 
-#include "app/version_number.h"
 #include "package/package_directory.h"
+#include "verify/version_number.h"
 
 constexpr size_t kVersionTextSize = 256;
 

@@ -5,10 +5,9 @@
 #include <memory>
 #include <new>
 
-#include "app/patch_context.h"
+#include "app/gating.h"
 #include "app/run_plan.h"
 #include "app/startup.h"
-#include "package/entry_enumeration.h"
 #include "package/pe_image.h"
 #include "patch/install_actions.h"
 #include "ui/message_box.h"
@@ -20,6 +19,7 @@
 #include "ui/string_table.h"
 #include "patch/game_folder_listing.h"
 #include "verify/checksum_index.h"
+#include "verify/patch_context.h"
 #include "verify/verify_files.h"
 #include "verify/version_chain.h"
 
@@ -44,10 +44,6 @@ bool loadCommonControls() {
 
 bool runPass(PatchContext& context, EntryCallback callback) {
     return enumerateEntries(nullptr, kRawDataResourceType, callback, &context);
-}
-
-void setPrefix(PatchContext& context, const char* text) {
-    std::snprintf(context.prefix, sizeof context.prefix, "%s", text);
 }
 
 void setTitleAndLine(ProgressWindow* progress, bool caption, const StartupState& state) {
@@ -88,18 +84,9 @@ int endCancelledRun(HINSTANCE instance, ProgressWindow* progress, StartupState& 
 }
 
 // Before each pass of a version step: the game folder again, and the step's prefix.
-void startVersionStep(PatchContext& context, const StartupState& state, int minor) {
+void startVersionStep(PatchContext& context, const StartupState& state, VersionNumber step) {
     std::snprintf(context.installDir, sizeof context.installDir, "%s", state.gameFolder);
-    formatStepPrefix(context.prefix, sizeof context.prefix, state.installedMajor, minor);
-}
-
-// Every version step of a patch: the minor numbers from the installed one up
-// to, not including, the package's, all under the installed major number.
-template <typename StepAction>
-bool forEachVersionStep(const StartupState& state, StepAction action) {
-    for (int minor = state.installedMinor; minor < state.targetMinor; ++minor)
-        if (!action(minor)) return false;
-    return true;
+    setPassPrefix(context, EntryGroup::versionStep, step);
 }
 
 // Every path the run will use, checked before anything changes: the files of
@@ -116,18 +103,16 @@ bool findPathTooLong(const PatchContext& context, const StartupState& state, cha
     };
     bool found = false;
     if (state.versions.isPatch)
-        found = !forEachVersionStep(state, [&](int minor) {
-            formatStepPrefix(check.prefix, sizeof check.prefix, state.installedMajor, minor);
+        found = !forEachVersionStep(check.installed, check.target, [&](VersionNumber step) {
+            setPassPrefix(check, EntryGroup::versionStep, step);
             return !passFails();
         });
-    auto groupFails = [&](const char* prefix) {
-        setPrefix(check, prefix);
+    auto groupFails = [&](EntryGroup group) {
+        setPassPrefix(check, group);
         return passFails();
     };
-    char versionFolder[kContextTextSize];
-    std::snprintf(versionFolder, sizeof versionFolder, "%s\\", state.installedText);
-    found =
-        found || groupFails(versionFolder) || (state.versions.isPatch && groupFails("All\\")) || groupFails("Add\\");
+    found = found || groupFails(EntryGroup::installedVersion) ||
+            (state.versions.isPatch && groupFails(EntryGroup::allVersions)) || groupFails(EntryGroup::addOn);
     if (found) std::snprintf(tooLong, capacity, "%s", check.failedName);
     return found;
 }
@@ -166,7 +151,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     }
 
     if (!state.alreadyAtVersion && !versions.hasAddonName) {
-        appendLine(progress, kStrVerifying, state.installedMajor, state.installedMinor);
+        appendLine(progress, kStrVerifying, context.installedMajor(), context.installedMinor());
         // Files an interrupted run already patched or removed count as good here.
         VerifyResult verified = verifyFiles(&context, nullptr, true, false, versions.isPatch);
         if (verified == VerifyCancelled) return endCancelledRun(instance, progress, state);
@@ -177,9 +162,9 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     }
     setTitleAndLine(progress, false, state);
 
-    if (versions.isPatch && state.installedMinor < state.targetMinor) {
-        bool diskFull = !forEachVersionStep(state, [&](int minor) {
-            startVersionStep(context, state, minor);
+    if (versions.isPatch && context.installedMinor() < context.targetMinor()) {
+        bool diskFull = !forEachVersionStep(context.installed, context.target, [&](VersionNumber step) {
+            startVersionStep(context, state, step);
             runPass(context, checkEntrySpace);
             if (context.diskFull) return false;
             drainMessages();
@@ -192,8 +177,8 @@ int runPatch(HINSTANCE instance, StartupState& state) {
             closeAndShow(instance, progress, kStrDiskFull, drive);
             return 1;
         }
-        forEachVersionStep(state, [&](int minor) {
-            startVersionStep(context, state, minor);
+        forEachVersionStep(context.installed, context.target, [&](VersionNumber step) {
+            startVersionStep(context, state, step);
             return runPass(context, applyDeltaEntry);
         });
         if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
@@ -202,7 +187,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
             return 1;
         }
         // The version folder is the installed version's, never a step's deltas.
-        std::snprintf(context.prefix, sizeof context.prefix, "%s\\", state.installedText);
+        setPassPrefix(context, EntryGroup::installedVersion);
     }
 
     runPass(context, copyWholeEntry);
@@ -213,12 +198,12 @@ int runPatch(HINSTANCE instance, StartupState& state) {
         return 1;
     }
     if (versions.isPatch) {
-        setPrefix(context, "All\\");
+        setPassPrefix(context, EntryGroup::allVersions);
         runPass(context, copyWholeEntry);
         drainMessages();
         if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
     }
-    setPrefix(context, "Add\\");
+    setPassPrefix(context, EntryGroup::addOn);
     runPass(context, copyWholeEntry);
     drainMessages();
     if (runCancelled(progress)) return endCancelledRun(instance, progress, state);
@@ -238,7 +223,7 @@ int runPatch(HINSTANCE instance, StartupState& state) {
     // game that matches the new version; an Ignore at this check's own prompt
     // does not make a file match.
     if ((state.alreadyAtVersion && versions.isPatch) || context.ignored) {
-        appendLine(progress, kStrVerifying, state.targetMajor, state.targetMinor);
+        appendLine(progress, kStrVerifying, context.targetMajor(), context.targetMinor());
         context.ignored = false;
         VerifyResult verified = verifyFiles(&context, nullptr, false, false);
         if (verified == VerifyCancelled) return endCancelledRun(instance, progress, state);

@@ -6,17 +6,16 @@
 #include <cstring>
 #include <memory>
 
-#include "app/patch_context.h"
+#include "app/gating.h"
 #include "app/startup.h"
 #include "package/ascii_case.h"
-#include "package/entry_enumeration.h"
 #include "package/pe_image.h"
 #include "package/resource_directory.h"
-#include "patch/delta_apply.h"
-#include "patch/delta_format.h"
+#include "patch/delta_entry.h"
 #include "patch/entry_paths.h"
 #include "verify/checksum_list.h"
 #include "verify/entry_text.h"
+#include "verify/patch_context.h"
 
 namespace {
 
@@ -40,9 +39,9 @@ int countEntry(void*, intptr_t, const char* name, PatchContext* context) {
     return 1;
 }
 
-void addPass(RunPlan& plan, const PatchContext& context, const char* prefix, bool deltas) {
-    PlanPass pass = {context, &plan, deltas};
-    std::snprintf(pass.context.prefix, sizeof pass.context.prefix, "%s", prefix);
+void addPass(RunPlan& plan, const PatchContext& context, EntryGroup group, VersionNumber step = 0) {
+    PlanPass pass = {context, &plan, group == EntryGroup::versionStep};
+    setPassPrefix(pass.context, group, step);
     enumerateEntries(nullptr, kRawDataResourceType, countEntry, &pass.context);
 }
 
@@ -69,32 +68,21 @@ void addVerification(RunPlan& plan, const PatchContext& context, int major, int 
 
 }  // namespace
 
-uint64_t deltaEntryBytes(const PackageDirectory& package, const char* name) {
-    uint32_t size = 0;
-    const uint8_t* bytes = entryData(size, package, name);
-    if (!bytes) return 0;
-    DeltaHeader header = readDeltaHeader(ByteRange{bytes, size});
-    if (!header.hasKind || header.kind == DeltaKindRemove || header.newSize < 0) return 0;
-    return uint64_t(header.newSize);
-}
-
 RunPlan planRun(const StartupState& state, const PatchContext& context) {
     RunPlan plan;
     const PackageVersions& versions = state.versions;
     if (!state.alreadyAtVersion && !versions.hasAddonName)
-        addVerification(plan, context, state.installedMajor, state.installedMinor);
-    char prefix[kContextTextSize];
+        addVerification(plan, context, context.installedMajor(), context.installedMinor());
     if (versions.isPatch) {
-        for (int minor = state.installedMinor; minor < state.targetMinor; ++minor) {
-            formatStepPrefix(prefix, sizeof prefix, state.installedMajor, minor);
-            addPass(plan, context, prefix, true);
-        }
+        forEachVersionStep(context.installed, context.target, [&](VersionNumber step) {
+            addPass(plan, context, EntryGroup::versionStep, step);
+            return true;
+        });
     }
-    std::snprintf(prefix, sizeof prefix, "%s\\", state.installedText);
-    addPass(plan, context, prefix, false);
-    if (versions.isPatch) addPass(plan, context, "All\\", false);
-    addPass(plan, context, "Add\\", false);
+    addPass(plan, context, EntryGroup::installedVersion);
+    if (versions.isPatch) addPass(plan, context, EntryGroup::allVersions);
+    addPass(plan, context, EntryGroup::addOn);
     if (state.alreadyAtVersion && versions.isPatch)
-        addVerification(plan, context, state.targetMajor, state.targetMinor);
+        addVerification(plan, context, context.targetMajor(), context.targetMinor());
     return plan;
 }

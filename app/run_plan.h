@@ -4,7 +4,6 @@
 // window's bar and its "file N of M" are measured against it.
 #include <cstdint>
 
-struct PackageDirectory;
 struct PatchContext;
 struct StartupState;
 
@@ -12,10 +11,6 @@ struct RunPlan {
     uint64_t bytes = 0;
     int items = 0;
 };
-
-// The bytes one delta entry rebuilds (the new file's size; 0 for a removal
-// or an entry that is not a delta).
-uint64_t deltaEntryBytes(const PackageDirectory& package, const char* name);
 
 // Walks what the run will do, in the order it does it: the verification of
 // the installed game (its files' sizes on disk), every delta of every

@@ -118,10 +118,5 @@ bool startUp(HINSTANCE instance, StartupState& state, int& exitCode) {
         return refuseWithString(instance, exitCode, 1, kStrInstalledIsNewer, state.installedText,
                                 state.versions.packageText);
     state.alreadyAtVersion = decision.alreadyAtVersion;
-
-    state.installedMajor = versionMajor(state.installedVersion);
-    state.installedMinor = versionMinor(state.installedVersion);
-    state.targetMajor = versionMajor(state.versions.packageVersion);
-    state.targetMinor = versionMinor(state.versions.packageVersion);
     return true;
 }

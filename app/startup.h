@@ -20,7 +20,6 @@ struct StartupState {
     PackageVersions versions;
     VersionNumber installedVersion = 0;
     bool alreadyAtVersion = false;
-    int32_t installedMajor = 0, installedMinor = 0, targetMajor = 0, targetMinor = 0;
 };
 
 // Maps a whole file read-only into `image`. On failure the file's handles

@@ -5,7 +5,7 @@ set(PORTABLE_SOURCES
   patch/byte_sum.cpp
   patch/delta_apply.cpp
   patch/delta_apply_streamed.cpp
-  app/patch_context.cpp
+  verify/patch_context.cpp
   package/entry_enumeration.cpp
   ui/running_text.cpp
   ui/repaint_pacer.cpp
@@ -14,7 +14,7 @@ set(PORTABLE_SOURCES
   package/pe_image.cpp
   package/resource_directory.cpp
   package/entry_index.cpp
-  app/version_number.cpp
+  verify/version_number.cpp
   app/gating.cpp
   verify/crc32.cpp
   verify/value_array.cpp
@@ -24,6 +24,7 @@ set(PORTABLE_SOURCES
   verify/entry_text.cpp
   patch/entry_paths.cpp
   patch/unchanged_delta.cpp
+  patch/delta_entry.cpp
   verify/crc32_sliced.cpp
   verify/crc32_folded.cpp
 )
@@ -157,6 +158,7 @@ set(NATIVE_TEST_SOURCES
   tests/native/version_chain_test.cpp
   tests/native/entry_paths_test.cpp
   tests/native/unchanged_delta_test.cpp
+  tests/native/delta_entry_test.cpp
   tests/native/sample_game_test.cpp
   tests/native/stub_image_test.cpp
   tests/native/orvpack_runner.cpp

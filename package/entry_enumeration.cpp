@@ -1,6 +1,5 @@
 #include "package/entry_enumeration.h"
 
-#include "app/patch_context.h"
 #include "package/image_bytes.h"
 #include "package/package_directory.h"
 #include "package/resource_directory.h"
@@ -10,8 +9,7 @@ constexpr uint32_t kDirectoryEntrySize = 8;
 constexpr uint32_t kNamedEntryBit = 0x80000000u;
 }  // namespace
 
-bool enumerateEntries(void* module, intptr_t type, EntryCallback callback, PatchContext* context) {
-    const PackageDirectory& package = *context->package;
+bool visitNamedEntries(const PackageDirectory& package, EntryNameVisitor visit, void* data) {
     ImageBytes bytes(package.imageBase, package.imageSize);
     uint32_t first = 0;
     // Only the entries that lie inside the image are counted.
@@ -25,7 +23,7 @@ bool enumerateEntries(void* module, intptr_t type, EntryCallback callback, Patch
         // over: a cut name could select or write a different file.
         int length = entryNameToText(nameField, package, name, kEntryNameCapacity);
         if (length <= 0 || length >= kEntryNameCapacity || name[0] == '\0') continue;
-        if (callback(module, type, name, context) == 0) return false;
+        if (!visit(name, data)) return false;
     }
     return true;
 }

@@ -1,16 +1,22 @@
 #pragma once
+// The walk over a package's entry names that every pass of a run is made of.
 #include <cstdint>
 
-struct PatchContext;
+struct PackageDirectory;
 
-// One pass's callback: (module handle, type, entry name, context) -> non-zero
-// to go on, 0 to stop. The order and meaning of the arguments are those of
-// the platform's resource-name callbacks, so a name pointer value of 0xFFFF
-// or less would stand for a numeric id; enumerateEntries never passes one.
-// `name` points into the enumerator's buffer and is valid only for the call.
-using EntryCallback = int (*)(void* module, intptr_t type, const char* name, PatchContext* context);
+// Called with each entry name; false stops the walk. `name` points into the
+// walker's buffer and is valid only for the call.
+using EntryNameVisitor = bool (*)(const char* name, void* data);
 
-// Hands every named entry of context->package's type-10 directory, in
-// directory order, to `callback`. Numeric-id entries are skipped. Returns
-// true when every entry was visited, false when a callback returned 0.
-bool enumerateEntries(void* module, intptr_t type, EntryCallback callback, PatchContext* context);
+// Hands every named entry of the package's type-10 directory, in directory
+// order, to `visit`. Numeric-id entries are skipped, and so is a name that
+// cannot be read whole. Returns true when every entry was visited, false when
+// `visit` returned false.
+bool visitNamedEntries(const PackageDirectory& package, EntryNameVisitor visit, void* data);
+
+// visitNamedEntries with a callable taking the name and returning bool.
+template <typename Visit>
+bool forEachNamedEntry(const PackageDirectory& package, Visit visit) {
+    return visitNamedEntries(
+        package, [](const char* name, void* data) { return (*static_cast<Visit*>(data))(name); }, &visit);
+}

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "patch/delta_format.h"
+#include "package/delta_format.h"
 
 // Receives the new file in blocks, never empty and never larger than the
 // apply's gather buffer: either runs gathered in that buffer, or a piece of one

@@ -6,11 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "app/patch_context.h"
-#include "app/run_plan.h"
 #include "package/ascii_case.h"
+#include "package/delta_format.h"
 #include "package/resource_directory.h"
-#include "patch/delta_format.h"
+#include "patch/delta_entry.h"
 #include "patch/delta_patcher.h"
 #include "patch/entry_paths.h"
 #include "patch/file_input.h"
@@ -25,6 +24,7 @@
 #include "ui/string_ids.h"
 #include "verify/checksum_index.h"
 #include "verify/file_crc.h"
+#include "verify/patch_context.h"
 #include "verify/verify_files.h"
 #include "verify/version_chain.h"
 
@@ -100,7 +100,7 @@ bool verifiedCrc(const DeltaPaths& paths, const PatchContext* context, uint32_t&
     uint64_t onDisk = 0;
     if (!context->gameFolders->find(paths.target, diskName, sizeof diskName, onDisk)) return false;
     const ChecksumIndex* installed =
-        context->checksumLists->find(*context->package, context->installedMajor, context->installedMinor);
+        context->checksumLists->find(*context->package, context->installedMajor(), context->installedMinor());
     return installed && installed->fileCrc(paths.shownName(), crc);
 }
 

@@ -4,7 +4,7 @@
 // is right, it rebuilds the very same bytes.
 #include <cstdint>
 
-#include "patch/delta_format.h"
+#include "package/delta_format.h"
 
 // True when `delta` is exactly that form; `size` and `checksum` then hold the
 // file's size and byte sum.

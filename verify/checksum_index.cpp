@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "app/patch_context.h"
 #include "package/ascii_case.h"
 #include "verify/checksum_list.h"
 #include "verify/entry_text.h"
@@ -111,7 +110,7 @@ ChecksumIndex* ChecksumLists::find(const PackageDirectory& package, int major, i
     Slot& slot = slots_[nextSlot_];
     nextSlot_ = (nextSlot_ + 1) % kSlots;
     char name[kChecksumLineSize];
-    formatChecksumListName(name, sizeof name, major, minor);
+    checksumListName(name, sizeof name, major, minor);
     uint32_t length = 0;
     std::unique_ptr<char[]> text(copyEntryText(name, package, &length));
     slot.major = major;

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/patch_context.h"
 #include "package/ascii_case.h"
 #include "ui/optional_progress.h"
 #include "ui/progress_window.h"
@@ -13,6 +12,7 @@
 #include "verify/checksum_list.h"
 #include "verify/entry_text.h"
 #include "verify/file_crc.h"
+#include "verify/patch_context.h"
 #include "verify/version_chain.h"
 
 namespace {
@@ -33,8 +33,8 @@ bool buildGamePath(char (&path)[kPathSize], const PatchContext& context, const c
 
 VerifyResult verifyFiles(PatchContext* context, const char* fileName, bool useInstalledVersion, bool allowRetry,
                          bool acceptChain) {
-    int major = useInstalledVersion ? context->installedMajor : context->targetMajor;
-    int minor = useInstalledVersion ? context->installedMinor : context->targetMinor;
+    int major = useInstalledVersion ? context->installedMajor() : context->targetMajor();
+    int minor = useInstalledVersion ? context->installedMinor() : context->targetMinor();
     ProgressWindow* progress = context->progress;
 
     ChecksumLists local;
@@ -84,7 +84,8 @@ VerifyResult verifyFiles(PatchContext* context, const char* fileName, bool useIn
             appendLine(progress, kStrEntryError, entry.name);
             result = VerifyFailed;
         } else if (read == FileCrcResult::absent || read == FileCrcResult::empty) {
-            if (!entry.optional && !(acceptChain && chainRemovesFile(*context, context->installedMinor, entry.name))) {
+            if (!entry.optional &&
+                !(acceptChain && chainRemovesFile(*context, context->installedMinor(), entry.name))) {
                 appendLine(progress, kStrFileMissing, entry.name);
                 result = VerifyFailed;
             }
@@ -97,7 +98,7 @@ VerifyResult verifyFiles(PatchContext* context, const char* fileName, bool useIn
         } else {
             list->noteFileCrc(entry.name, crc);
             bool passes = entryAccepts(entry, crc) ||
-                          (acceptChain && laterVersionsVerdict(*context, context->installedMinor, entry.name, crc) ==
+                          (acceptChain && laterVersionsVerdict(*context, context->installedMinor(), entry.name, crc) ==
                                               ListVerdict::accepts);
             uint32_t expected = entry.values.data[0];
             if (passes) {

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/patch_context.h"
+#include "package/delta_format.h"
 #include "package/resource_directory.h"
-#include "patch/delta_format.h"
 #include "verify/checksum_index.h"
+#include "verify/patch_context.h"
 
 namespace {
 
@@ -16,10 +16,10 @@ template <typename Visit>
 void forEachLaterVersion(const PatchContext& context, int afterMinor, Visit visit) {
     // Version steps keep the installed major number and stop below the
     // package's minor number, whatever its major number.
-    for (int minor = afterMinor + 1; minor < context.targetMinor; ++minor)
-        if (!visit(context.installedMajor, minor)) return;
-    if (context.installedMajor == context.targetMajor && afterMinor >= context.targetMinor) return;
-    visit(context.targetMajor, context.targetMinor);
+    for (int minor = afterMinor + 1; minor < context.targetMinor(); ++minor)
+        if (!visit(context.installedMajor(), minor)) return;
+    if (context.installedMajor() == context.targetMajor() && afterMinor >= context.targetMinor()) return;
+    visit(context.targetMajor(), context.targetMinor());
 }
 
 }  // namespace
@@ -48,11 +48,11 @@ ListVerdict laterVersionsVerdict(const PatchContext& context, int afterMinor, co
 
 bool chainRemovesFile(const PatchContext& context, int fromMinor, const char* name) {
     bool removed = false;
-    for (int from = fromMinor; from < context.targetMinor && !removed; ++from) {
+    for (int from = fromMinor; from < context.targetMinor() && !removed; ++from) {
         forEachLaterVersion(context, from, [&](int major, int minor) {
             char entryName[kEntryNameCapacity];
-            int n = std::snprintf(entryName, sizeof entryName, "%d.%02d-%d.%02d\\%s.UPD", context.installedMajor, from,
-                                  major, minor, name);
+            int n = std::snprintf(entryName, sizeof entryName, "%d.%02d-%d.%02d\\%s.UPD", context.installedMajor(),
+                                  from, major, minor, name);
             if (n < 0 || size_t(n) >= sizeof entryName) return true;
             uint32_t size = 0;
             const uint8_t* delta = entryData(size, *context.package, entryName);
@@ -80,7 +80,7 @@ bool findListedPathTooLong(const PatchContext& context, size_t limit, char* path
         }
         return !found;
     };
-    if (checkList(context.installedMajor, context.installedMinor))
-        forEachLaterVersion(context, context.installedMinor, checkList);
+    if (checkList(context.installedMajor(), context.installedMinor()))
+        forEachLaterVersion(context, context.installedMinor(), checkList);
     return found;
 }

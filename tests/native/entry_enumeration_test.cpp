@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/patch_context.h"
 #include "package/little_endian.h"
 #include "package/package_directory.h"
+#include "verify/patch_context.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/patch_context.h"
+#include "verify/patch_context.h"
 
 #include <gtest/gtest.h>
 
@@ -65,12 +65,11 @@ TEST(PatchContextSetUp, SplitsVersionsClearsFlagsAndFormsThePrefix) {
         std::memset(&context, 0x5A, sizeof context);  // every field starts dirty
         PackageDirectory package;
         ProgressWindow* progress = reinterpret_cast<ProgressWindow*>(&package);  // only compared
-        setUpPatchContext(context, c.installed, c.target, progress, &package, "C:\\Games\\Orvane\\",
-                          c.installedText);
-        EXPECT_EQ(context.installedMajor, c.installedMajor);
-        EXPECT_EQ(context.installedMinor, c.installedMinor);
-        EXPECT_EQ(context.targetMajor, c.targetMajor);
-        EXPECT_EQ(context.targetMinor, c.targetMinor);
+        setUpPatchContext(context, c.installed, c.target, progress, &package, "C:\\Games\\Orvane\\", c.installedText);
+        EXPECT_EQ(context.installedMajor(), c.installedMajor);
+        EXPECT_EQ(context.installedMinor(), c.installedMinor);
+        EXPECT_EQ(context.targetMajor(), c.targetMajor);
+        EXPECT_EQ(context.targetMinor(), c.targetMinor);
         EXPECT_STREQ(context.prefix, c.prefix);
         EXPECT_STREQ(context.installDir, "C:\\Games\\Orvane\\");
         EXPECT_EQ(context.progress, progress);
@@ -89,4 +88,34 @@ TEST(PatchContextSetUp, CutsALongGameFolderToItsBuffer) {
     setUpPatchContext(context, 185, 191, nullptr, &package, folder.c_str(), "1.85");
     EXPECT_EQ(std::strlen(context.installDir), kContextTextSize - 1);
     EXPECT_EQ(context.progress, nullptr);
+}
+
+// Every pass's prefix comes from one place: the installed version's folder is
+// spelt as the game's executable spells its version, a step as "%d.%02d-".
+TEST(PassPrefix, NamesEachGroupOfEntries) {
+    struct Case {
+        const char* installedText;
+        EntryGroup group;
+        VersionNumber step;
+        const char* prefix;
+    } cases[] = {
+        {"1.85", EntryGroup::versionStep, 185, "1.85-"},
+        {"1.85", EntryGroup::versionStep, 190, "1.90-"},
+        {"1.5", EntryGroup::versionStep, 105, "1.05-"},
+        {"1.50", EntryGroup::versionStep, 159, "1.59-"},
+        {"1.85", EntryGroup::installedVersion, 0, "1.85\\"},
+        {"1.5", EntryGroup::installedVersion, 0, "1.5\\"},
+        {"1.85 beta", EntryGroup::installedVersion, 190, "1.85 beta\\"},
+        {"1.85", EntryGroup::allVersions, 190, "All\\"},
+        {"1.85", EntryGroup::addOn, 0, "Add\\"},
+    };
+    for (const Case& c : cases) {
+        PatchContext context{};
+        PackageDirectory package;
+        setUpPatchContext(context, parseVersionText(c.installedText), 191, nullptr, &package, "C:\\Game\\",
+                          c.installedText);
+        setPassPrefix(context, EntryGroup::addOn);  // a pass before this one left its own prefix
+        setPassPrefix(context, c.group, c.step);
+        EXPECT_STREQ(context.prefix, c.prefix) << c.installedText << " group " << int(c.group);
+    }
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/patch_context.h"
 #include "package/pe_image.h"
 #include "tests/native/pe_image_builder.h"
+#include "verify/patch_context.h"
 
 namespace {
 
@@ -26,10 +26,8 @@ protected:
         });
         ASSERT_EQ(locatePackage(image.data(), uint32_t(image.size()), package), PackageOpenResult::Opened);
         context = PatchContext{};
-        context.installedMajor = 1;
-        context.installedMinor = installedMinor;
-        context.targetMajor = targetMajor;
-        context.targetMinor = targetMinor;
+        context.installed = 100 + installedMinor;
+        context.target = targetMajor * 100 + targetMinor;
         context.package = &package;
     }
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/patch_context.h"
 #include "package/pe_image.h"
 #include "tests/native/pe_image_builder.h"
 #include "tests/wine/scratch_files.h"
 #include "ui/message_pump.h"
 #include "ui/progress_window.h"
 #include "verify/crc32.h"
+#include "verify/patch_context.h"
 
 inline std::string crcText(const std::string& bytes) {
     char text[9];

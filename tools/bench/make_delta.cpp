@@ -16,8 +16,8 @@
 
 #include "tools/bench/bench_files.h"
 
+#include "package/delta_format.h"
 #include "patch/byte_sum.h"
-#include "patch/delta_format.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "patch/delta_format.h"
+#include "package/delta_format.h"
 #include "tools/orvpack/delta_pair_writer.h"
 
 enum class EncodeResult {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "patch/delta_format.h"
+#include "package/delta_format.h"
 
 // Old file blocks at a fixed stride, keyed by a hash of their first
 // kIndexWindow bytes: finds every match of kIndexWindow + stride - 1 bytes or

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "patch/delta_format.h"
+#include "package/delta_format.h"
 #include "tools/orvpack/delta_parser.h"
 
 class ByteOutput {

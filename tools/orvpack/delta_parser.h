@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "patch/delta_format.h"
+#include "package/delta_format.h"
 
 constexpr int32_t kCopyCost = 3 * int32_t(kDeltaFieldSize);
 constexpr int32_t kRunAfterCopyCost = int32_t(kDeltaFieldSize);

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "package/delta_format.h"
 #include "patch/byte_sum.h"
-#include "patch/delta_format.h"
 #include "tools/orvpack/delta_encoder.h"
 #include "tools/orvpack/host_mapped_file.h"
 #include "tools/orvpack/progress_line.h"

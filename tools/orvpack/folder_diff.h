@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/version_number.h"
 #include "tools/orvpack/folder_walk.h"
+#include "verify/version_number.h"
 
 struct VersionFolder {
     VersionNumber version = 0;

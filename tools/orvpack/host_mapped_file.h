@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "patch/delta_format.h"
+#include "package/delta_format.h"
 
 class HostMappedFile {
 public:

@@ -5,12 +5,12 @@
 #include <map>
 #include <set>
 
-#include "app/version_number.h"
+#include "package/delta_format.h"
 #include "patch/byte_sum.h"
-#include "patch/delta_format.h"
 #include "tools/orvpack/patch_file.h"
 #include "tools/orvpack/version_text.h"
 #include "verify/checksum_list.h"
+#include "verify/version_number.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/version_number.h"
+#include "verify/version_number.h"
 
 // True when `text` is exactly what the patcher prints for its number: digits,
 // a full stop, two digits ("1.91", "2.05"; not "1.9", "1.910" or "01.91").

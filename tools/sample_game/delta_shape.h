@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "patch/delta_format.h"
+#include "package/delta_format.h"
 
 enum class DeltaForm {
     malformed,  // does not parse as a whole number of pairs and a checksum

@@ -1,4 +1,4 @@
-#include "app/version_number.h"
+#include "verify/version_number.h"
 
 namespace {
 
