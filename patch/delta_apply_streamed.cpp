@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "patch/byte_sum.h"
+#include "patch/gatherer.h"
 
 bool MemoryInput::readAt(uint64_t offset, uint8_t* bytes, size_t count) {
     if (offset > range_.size || count > range_.size - offset) return false;
@@ -46,58 +47,15 @@ private:
     size_t held_ = 0;
 };
 
-// The new file gathered into whole buffers, as the mapped apply hands them
-// over: every block but the last is a full buffer.
-class BlockOutput {
-public:
-    BlockOutput(DeltaSink& sink, GatherBuffer buffer) : sink_(sink), buffer_(buffer) {}
-
-    bool append(const uint8_t* bytes, size_t size) {
-        handed_ += int64_t(size);
-        while (size > 0) {
-            size_t part = size < buffer_.size - used_ ? size : buffer_.size - used_;
-            std::memcpy(buffer_.bytes + used_, bytes, part);
-            used_ += part;
-            bytes += part;
-            size -= part;
-            if (used_ == buffer_.size && !flush()) return false;
-        }
-        return true;
-    }
-
-    bool flush() {
-        if (used_ == 0) return true;
-        size_t size = used_;
-        used_ = 0;
-        uint32_t blockSum = addByteSum(0, buffer_.bytes, size);
-        if (!sink_.write(buffer_.bytes, size)) return false;
-        sum_ += blockSum;
-        written_ += int64_t(size);
-        return true;
-    }
-
-    int64_t handed() const { return handed_; }
-    int64_t written() const { return written_; }
-    int32_t sum() const { return byteSumToSigned(sum_); }
-
-private:
-    DeltaSink& sink_;
-    GatherBuffer buffer_;
-    size_t used_ = 0;
-    int64_t handed_ = 0;
-    int64_t written_ = 0;
-    uint32_t sum_ = 0;
-};
-
 enum class Step { ok, readFailed, writeFailed };
 
 // Appends [offset, offset + count) of the window's input, in window-sized pieces.
-Step appendRange(InputWindow& from, uint64_t offset, uint64_t count, BlockOutput& output) {
+Step appendRange(InputWindow& from, uint64_t offset, uint64_t count, delta_gather::Gatherer& output) {
     while (count > 0) {
         size_t piece = count < from.capacity() ? size_t(count) : from.capacity();
         const uint8_t* bytes = from.at(offset, piece);
         if (!bytes) return Step::readFailed;
-        if (!output.append(bytes, piece)) return Step::writeFailed;
+        if (!output.append(bytes, piece, bytes + piece)) return Step::writeFailed;
         offset += piece;
         count -= piece;
     }
@@ -133,7 +91,7 @@ DeltaOutcome applyDeltaStreamed(PositionedInput& old, PositionedInput& delta, De
         return out;
     }
 
-    BlockOutput output(sink, buffers.gather);
+    delta_gather::Gatherer output(sink, buffers.gather);
     uint64_t pos = out.header.pairsOffset;
     bool readError = false;
     // A field read as readDeltaField reads it: 0, and nothing consumed, when it does not fit.
