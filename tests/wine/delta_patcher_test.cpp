@@ -61,25 +61,30 @@ protected:
 
 const Bytes kAbc = bytesOf("abc");  // byte sum 294
 
+// "hello world" -> "world, hello!": two copies, each followed by a literal run.
+Bytes worldHelloDelta() {
+    return DeltaBytes()
+        .kind(1)
+        .i32(13)
+        .i32(11)
+        .i32(5)
+        .i32(6)
+        .i32(2)
+        .i32(5)
+        .text(", ")
+        .i32(5)
+        .i32(0)
+        .i32(1)
+        .i32(12)
+        .text("!")
+        .i32(naiveByteSum(bytesOf("world, hello!")))
+        .bytes();
+}
+
 TEST_F(DeltaPatcherTest, BuildsTheNewFileAndReleasesItsInputs) {
     ASSERT_TRUE(writeFile(kOld, bytesOf("hello world")));
     Bytes expected = bytesOf("world, hello!");
-    ASSERT_TRUE(writeFile(kDelta, DeltaBytes()
-                                      .kind(1)
-                                      .i32(13)
-                                      .i32(11)
-                                      .i32(5)
-                                      .i32(6)
-                                      .i32(2)
-                                      .i32(5)
-                                      .text(", ")
-                                      .i32(5)
-                                      .i32(0)
-                                      .i32(1)
-                                      .i32(12)
-                                      .text("!")
-                                      .i32(naiveByteSum(expected))
-                                      .bytes()));
+    ASSERT_TRUE(writeFile(kDelta, worldHelloDelta()));
     ApplyRun run = applyDelta(true);
     EXPECT_TRUE(run.result);
     EXPECT_EQ(readFile(kNew), str(expected));
@@ -421,22 +426,7 @@ TEST(DeltaPatcherBuiltCrc, IsTheCrcOfTheFileItBuilt) {
         Bytes expected;
     } cases[] = {
         {"a few pairs", smallOld,
-         DeltaBytes()
-             .kind(1)
-             .i32(13)
-             .i32(11)
-             .i32(5)
-             .i32(6)
-             .i32(2)
-             .i32(5)
-             .text(", ")
-             .i32(5)
-             .i32(0)
-             .i32(1)
-             .i32(12)
-             .text("!")
-             .i32(naiveByteSum(small))
-             .bytes(),
+         worldHelloDelta(),
          true, small},
         {"a copy of three buffers' writes", old,
          DeltaBytes()
