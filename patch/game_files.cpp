@@ -29,6 +29,18 @@ EntryWriteResult failedWrite(EntryWriteOutcome outcome, uint32_t error = 0, cons
     return result;
 }
 
+// A file just written or let go a moment ago can be held a little longer by
+// a scanner, an indexer or the system closing a handle late. `attempt` is
+// tried again for up to about 200 ms while `stillHeld()` says so.
+template <typename Attempt, typename StillHeld>
+bool tryAgainBriefly(Attempt attempt, StillHeld stillHeld) {
+    for (int round = 0; round < 10 && stillHeld(); ++round) {
+        Sleep(20);
+        if (attempt()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void makeWritable(const char* path) {
@@ -75,14 +87,8 @@ bool removeOwnFile(const char* path) {
     if (DeleteFileA(path)) return true;
     if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return true;
     makeWritable(path);
-    // A file let go a moment ago (a scanner, an indexer, a handle the system
-    // closes late) is tried again briefly before the removal counts as failed.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (DeleteFileA(path)) return true;
-        if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return true;
-        Sleep(20);
-    }
-    if (DeleteFileA(path)) return true;
+    auto removed = [path] { return DeleteFileA(path) || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES; };
+    if (removed() || tryAgainBriefly(removed, [] { return true; })) return true;
     noteWriteFailure(path);  // held by another program, or a folder in the way: the player is told which
     return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
 }
@@ -116,15 +122,15 @@ bool replaceGameFile(const char* from, const char* to) {
         if (MoveFileExA(from, to, kFlags)) return true;
         error = GetLastError();
     }
-    // A file just written or just let go can be held a moment longer by a
-    // scanner, an indexer or the system itself; the move is tried again
-    // briefly before it counts as failed.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) break;
-        Sleep(20);
+    auto moved = [&] {
         if (MoveFileExA(from, to, kFlags)) return true;
         error = GetLastError();
-    }
+        return false;
+    };
+    auto held = [&] {
+        return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+    };
+    if (tryAgainBriefly(moved, held)) return true;
     SetLastError(error);  // the move's own failure, for the cause the player is told
     return false;
 }
